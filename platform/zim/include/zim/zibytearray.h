@@ -1,0 +1,35 @@
+#pragma once
+
+#include "zim/zistring.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+// Raw bytes.
+class ZiByteArray {
+public:
+    ZiByteArray() = default;
+    ZiByteArray(const void* data, std::size_t size);
+    ZiByteArray(std::initializer_list<std::uint8_t> bytes);
+
+    static ZiByteArray fromString(const ZiString& text);
+    ZiString toString() const;
+
+    const std::uint8_t* data() const { return m_bytes.data(); }
+    std::uint8_t* data() { return m_bytes.data(); }
+    int size() const { return static_cast<int>(m_bytes.size()); }
+    bool isEmpty() const { return m_bytes.empty(); }
+    void clear() { m_bytes.clear(); }
+    void resize(std::size_t size) { m_bytes.resize(size); }
+    void append(const void* data, std::size_t size);
+    void append(std::uint8_t byte) { m_bytes.push_back(byte); }
+    void append(const ZiByteArray& other) { append(other.data(), other.m_bytes.size()); }
+    std::uint8_t operator[](std::size_t i) const { return m_bytes[i]; }
+
+    bool operator==(const ZiByteArray& other) const { return m_bytes == other.m_bytes; }
+    bool operator!=(const ZiByteArray& other) const { return m_bytes != other.m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "zim/ziobject.h"
+
+#include <mutex>
+#include <vector>
+
+class ZiIODevice;
+
+// The container of the devices that the library runs for itself; a service object.
+class ZiDevicePool : public ZiObject {
+public:
+    static ZiDevicePool* instance();
+
+    void add(ZiIODevice* device);
+    void remove(ZiIODevice* device);
+    int count() const;
+
+private:
+    ZiDevicePool();
+
+    mutable std::mutex m_mutex;
+    std::vector<ZiIODevice*> m_devices;
+};

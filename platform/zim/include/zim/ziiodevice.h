@@ -1,0 +1,34 @@
+#pragma once
+
+#include "zim/zibytearray.h"
+#include "zim/ziobject.h"
+
+// The base of the core library's devices: an open mode, a path, and a write operation.
+// Raises "closed" when it is closed.
+class ZiIODevice : public ZiObject {
+public:
+    // The values are part of the registry of enum names and of stored configurations.
+    enum DeviceMode { NotOpen = 0, ReadOnly = 1, WriteOnly = 2, ReadWrite = 3 };
+
+    explicit ZiIODevice(const ZiString& name = ZiString(), bool service = false);
+    ~ZiIODevice() override;
+
+    bool isOpen() const { return m_mode != NotOpen; }
+    int mode() const { return m_mode; }
+    ZiString path() const { return property("path").toString(); }
+    void setPath(const ZiString& path) { setProperty("path", path); }
+
+    virtual bool open(int mode);
+    virtual void close();
+    // Writes the bytes; returns how many were written, or -1 on failure.
+    virtual int write(const void* data, int size);
+    int write(const ZiByteArray& bytes) { return write(bytes.data(), bytes.size()); }
+    // Reads at most 'size' bytes; returns how many were read, 0 at the end, or -1 on failure.
+    virtual int read(void* data, int size);
+
+protected:
+    void setMode(int mode) { m_mode = mode; }
+
+private:
+    int m_mode = NotOpen;
+};

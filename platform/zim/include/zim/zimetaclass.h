@@ -1,0 +1,78 @@
+#pragma once
+
+#include "zim/zistring.h"
+
+#include <functional>
+#include <initializer_list>
+#include <typeindex>
+#include <typeinfo>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class ZiObject;
+
+// One declared argument of an event or event handler: its type and name as written.
+struct ZiArgument {
+    ZiString type;
+    ZiString name;
+};
+
+// An event or event handler of a class, as the class registered it.
+struct ZiMethodInfo {
+    ZiString name;
+    ZiString returnType;
+    std::vector<ZiArgument> arguments;
+    std::vector<std::type_index> types;
+    // Calls the handler on a receiver; empty for events.
+    std::function<void(ZiObject*, void**)> call;
+
+    // "void(ZiEthernet * cl)"
+    ZiString signature() const;
+};
+
+// What a ZiObject class declares about itself: its name, its base class, and the events it
+// raises and the handlers it offers by name. Filled once per class, then only read.
+class ZiMetaClass {
+public:
+    ZiMetaClass(const char* name, const ZiMetaClass* base);
+
+    const ZiString& name() const { return m_name; }
+    const ZiMetaClass* base() const { return m_base; }
+    const std::vector<ZiMethodInfo>& handlers() const { return m_handlers; }
+    const std::vector<ZiMethodInfo>& events() const { return m_events; }
+
+    // Searches this class and then its bases.
+    const ZiMethodInfo* findHandler(const ZiString& name) const;
+    const ZiMethodInfo* findEvent(const ZiString& name) const;
+
+    template <class C, class... A>
+    void handler(const char* name, const char* returnType, std::initializer_list<ZiArgument> args,
+        void (C::*method)(A...))
+    {
+        ZiMethodInfo info { name, returnType, args, { std::type_index(typeid(std::decay_t<A>))... },
+            [method](ZiObject* receiver, void** argv) {
+                invoke(static_cast<C*>(receiver), method, argv, std::index_sequence_for<A...> {});
+            } };
+        m_handlers.push_back(std::move(info));
+    }
+
+    template <class... A>
+    void event(const char* name, const char* returnType, std::initializer_list<ZiArgument> args)
+    {
+        m_events.push_back(ZiMethodInfo { name, returnType, args,
+            { std::type_index(typeid(std::decay_t<A>))... }, {} });
+    }
+
+private:
+    template <class C, class... A, std::size_t... I>
+    static void invoke(C* receiver, void (C::*method)(A...), void** argv, std::index_sequence<I...>)
+    {
+        (receiver->*method)(*static_cast<std::decay_t<A>*>(argv[I])...);
+    }
+
+    ZiString m_name;
+    const ZiMetaClass* m_base;
+    std::vector<ZiMethodInfo> m_handlers;
+    std::vector<ZiMethodInfo> m_events;
+};

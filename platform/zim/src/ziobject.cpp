@@ -1,0 +1,302 @@
+#include "zim/ziobject.h"
+
+#include "zim/ziglobal.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <shared_mutex>
+#include <thread>
+
+namespace {
+
+// Guards the bindings of every object and the class registry.
+std::shared_mutex& handlerLock()
+{
+    static auto* lock = new std::shared_mutex;
+    return *lock;
+}
+
+struct ObjectList {
+    std::mutex mutex;
+    ZiObject* first = nullptr;
+    ZiObject* last = nullptr;
+};
+
+// Never destroyed: objects with static storage duration may outlive any other static.
+ObjectList& objectList()
+{
+    static auto* list = new ObjectList;
+    return *list;
+}
+
+std::map<ZiString, ZiMetaClass*>& metaClasses()
+{
+    static auto* classes = new std::map<ZiString, ZiMetaClass*>;
+    return *classes;
+}
+
+const ZiMetaClass* baseMetaClass()
+{
+    static const ZiMetaClass* meta = [] {
+        auto* m = new ZiMetaClass("ZiObject", nullptr);
+        metaClasses()["ZiObject"] = m;
+        return m;
+    }();
+    return meta;
+}
+
+} // namespace
+
+// Tracks handler calls in flight on a receiver, so that its destruction can wait for them.
+struct ZiObjectLife {
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool alive = true;
+    std::vector<std::thread::id> callers;
+
+    bool enter()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (!alive)
+            return false;
+        callers.push_back(std::this_thread::get_id());
+        return true;
+    }
+
+    void leave()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        callers.erase(std::find(callers.begin(), callers.end(), std::this_thread::get_id()));
+        idle.notify_all();
+    }
+
+    // Calls of the destroying thread itself (a handler that destroys its receiver) are not
+    // waited for: they are below us on this very stack.
+    void end()
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        alive = false;
+        const auto self = std::this_thread::get_id();
+        idle.wait(guard, [&] {
+            return std::all_of(
+                callers.begin(), callers.end(), [&](std::thread::id id) { return id == self; });
+        });
+    }
+};
+
+struct ZiObject::Binding {
+    ZiString event;
+    ZiObject* receiver;
+    ZiObject* handlerObject;
+    const ZiMethodInfo* handler;
+    std::shared_ptr<ZiObjectLife> life;
+};
+
+ZiObject::ZiObject(const ZiString& name, bool service)
+    : m_meta(baseMetaClass())
+    , m_service(service)
+    , m_name(name)
+    , m_life(std::make_shared<ZiObjectLife>())
+{
+    m_properties["debug"] = ZiVariant(true);
+    link();
+}
+
+ZiObject::~ZiObject()
+{
+    ziDisconnectAll();
+    unlink();
+}
+
+void ZiObject::link()
+{
+    ObjectList& list = objectList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    m_prev = list.last;
+    if (list.last)
+        list.last->m_next = this;
+    else
+        list.first = this;
+    list.last = this;
+}
+
+void ZiObject::unlink()
+{
+    ObjectList& list = objectList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    (m_prev ? m_prev->m_next : list.first) = m_next;
+    (m_next ? m_next->m_prev : list.last) = m_prev;
+    m_prev = m_next = nullptr;
+}
+
+void ZiObject::forEachObject(const std::function<void(const ZiObject&)>& visit)
+{
+    ObjectList& list = objectList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    for (const ZiObject* o = list.first; o; o = o->m_next)
+        visit(*o);
+}
+
+void ZiObject::ziDeclareClass(const char* name, void (*registerMembers)(ZiMetaClass&))
+{
+    const ZiString key(name);
+    const ZiMetaClass* meta = nullptr;
+    {
+        std::shared_lock<std::shared_mutex> read(handlerLock());
+        auto it = metaClasses().find(key);
+        if (it != metaClasses().end())
+            meta = it->second;
+    }
+    if (!meta) {
+        std::unique_lock<std::shared_mutex> write(handlerLock());
+        ZiMetaClass*& slot = metaClasses()[key];
+        if (!slot) {
+            slot = new ZiMetaClass(name, m_meta.load());
+            if (registerMembers)
+                registerMembers(*slot);
+        }
+        meta = slot;
+    }
+    m_meta.store(meta);
+}
+
+ZiString ZiObject::name() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_name;
+}
+
+void ZiObject::setName(const ZiString& name)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_name = name;
+}
+
+void ZiObject::setProperty(const ZiString& name, const ZiVariant& value)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_properties[name] = value;
+}
+
+ZiVariant ZiObject::property(const ZiString& name) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_properties.find(name);
+    return it == m_properties.end() ? ZiVariant() : it->second;
+}
+
+bool ZiObject::hasProperty(const ZiString& name) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_properties.count(name) != 0;
+}
+
+std::vector<std::pair<ZiString, ZiVariant>> ZiObject::properties() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return { m_properties.begin(), m_properties.end() };
+}
+
+bool ZiObject::isDebug() const
+{
+    return ziDebug.load(std::memory_order_relaxed) && property("debug").toBool();
+}
+
+ZiString ZiObject::debugTag() const
+{
+    return "[" + className() + " \"" + name() + "\"]";
+}
+
+bool ZiObject::ziConnectU(ZiObject* source, const ZiString& event, ZiObject* receiver,
+    ZiObject* handlerObject, const ZiString& handler)
+{
+    if (!source || !receiver || !handlerObject)
+        return false;
+    const ZiMethodInfo* eventInfo = source->metaClass()->findEvent(event);
+    const ZiMethodInfo* handlerInfo = handlerObject->metaClass()->findHandler(handler);
+    if (!eventInfo || !handlerInfo || eventInfo->types != handlerInfo->types)
+        return false;
+    std::unique_lock<std::shared_mutex> write(handlerLock());
+    source->m_outgoing.push_back(
+        Binding { event, receiver, handlerObject, handlerInfo, handlerObject->m_life });
+    for (ZiObject* end : { receiver, handlerObject })
+        if (end != source)
+            end->m_incoming.push_back(source);
+    return true;
+}
+
+bool ZiObject::ziDisconnectU(
+    ZiObject* source, const ZiString& event, ZiObject* receiver, const ZiString& handler)
+{
+    if (!source)
+        return false;
+    std::unique_lock<std::shared_mutex> write(handlerLock());
+    auto& out = source->m_outgoing;
+    const auto before = out.size();
+    out.erase(std::remove_if(out.begin(), out.end(),
+                  [&](const Binding& b) {
+                      return b.event == event && b.receiver == receiver
+                          && b.handler->name == handler;
+                  }),
+        out.end());
+    return out.size() != before;
+}
+
+std::vector<ZiObject::Connection> ZiObject::connections() const
+{
+    std::shared_lock<std::shared_mutex> read(handlerLock());
+    std::vector<Connection> list;
+    for (const Binding& b : m_outgoing)
+        list.push_back({ b.event, b.handlerObject->className(), b.handlerObject->name(),
+            b.handler->name });
+    return list;
+}
+
+void ZiObject::ziDisconnectAll()
+{
+    {
+        std::unique_lock<std::shared_mutex> write(handlerLock());
+        for (ZiObject* source : m_incoming) {
+            auto& out = source->m_outgoing;
+            out.erase(std::remove_if(out.begin(), out.end(),
+                          [this](const Binding& b) {
+                              return b.receiver == this || b.handlerObject == this;
+                          }),
+                out.end());
+        }
+        m_incoming.clear();
+        for (const Binding& b : m_outgoing)
+            for (ZiObject* end : { b.receiver, b.handlerObject }) {
+                auto& in = end->m_incoming;
+                auto it = std::find(in.begin(), in.end(), this);
+                if (it != in.end())
+                    in.erase(it);
+            }
+        m_outgoing.clear();
+    }
+    m_life->end();
+}
+
+int ZiObject::raiseEvent(
+    const ZiString& event, void** argv, const std::type_index* types, std::size_t count)
+{
+    std::vector<Binding> targets;
+    {
+        std::shared_lock<std::shared_mutex> read(handlerLock());
+        for (const Binding& b : m_outgoing)
+            if (b.event == event)
+                targets.push_back(b);
+    }
+    int ran = 0;
+    for (const Binding& b : targets) {
+        if (b.handler->types.size() != count
+            || !std::equal(b.handler->types.begin(), b.handler->types.end(), types))
+            continue;
+        if (!b.life->enter())
+            continue;
+        b.handler->call(b.handlerObject, argv);
+        b.life->leave();
+        ++ran;
+    }
+    return ran;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the suite and starts one of its programs.
+# Usage: scripts/run.sh [zidumper|ethserver|velmont] [arguments...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-zidumper}
+[ $# -gt 0 ] && shift
+
+"$top/scripts/deps.sh"
+build="$top/build/release"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZI_BUILD_TESTS=OFF \
+    -DZI_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target "$program"
+exe=$(find "$build" -type f -name "$program" -perm -u+x | head -n 1)
+if [ -z "$exe" ]; then
+    echo "No program named '$program' was built." >&2
+    exit 1
+fi
+exec "$exe" "$@"
