@@ -1,0 +1,50 @@
+#pragma once
+
+#include "jov_utils_global.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// One entry of a configuration tree read by QZiConfig: a name, an optional value, a comment and
+// the line it was (last) defined on. Entries hold their child entries by value; copies are cheap
+// because Qt's containers share their data until one side changes.
+class JOV_UTILS_EXPORT QZiConfigEntry {
+public:
+    QZiConfigEntry() = default;
+    QZiConfigEntry(const QString& name, const QString& path);
+
+    // The last part of the dotted name ("port" for "database.port").
+    QString name() const { return m_name; }
+    // The full dotted name from the root ("database.port"); empty for the root.
+    QString path() const { return m_path; }
+    QString value() const { return m_value; }
+    QString comment() const { return m_comment; }
+    // Line number in the file, counted from 1; 0 for entries that come from no line.
+    int line() const { return m_line; }
+    // True when a "name = value" line set this entry (the value may be empty text).
+    bool hasValue() const { return m_hasValue; }
+    // An entry with a value, or one without child entries.
+    bool isLeaf() const { return m_hasValue || m_children.isEmpty(); }
+
+    const QList<QZiConfigEntry>& children() const { return m_children; }
+    const QZiConfigEntry* child(const QString& name) const;
+
+    void setValue(const QString& value, const QString& comment, int line);
+    // Changes the value text only; hasValue() stays as it is.
+    void setValueText(const QString& value) { m_value = value; }
+    void setComment(const QString& comment) { m_comment = comment; }
+    void setLine(int line) { m_line = line; }
+    // The child called name, made (with the given line) when there is none yet.
+    QZiConfigEntry& ensureChild(const QString& name, int line);
+
+private:
+    QString m_name;
+    QString m_path;
+    QString m_value;
+    QString m_comment;
+    int m_line = 0;
+    bool m_hasValue = false;
+    QList<QZiConfigEntry> m_children;
+    QHash<QString, qsizetype> m_childIndex;
+};

@@ -1,0 +1,280 @@
+#include "qzi_config.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& contents)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return QString();
+    return path;
+}
+
+QStringList leafPaths(const QZiConfig& config)
+{
+    QStringList paths;
+    for (const QZiConfigEntry* leaf : config.leaves())
+        paths.append(leaf->path());
+    return paths;
+}
+
+} // namespace
+
+class TestQZiConfig : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsEntry_data();
+    void readsEntry();
+    void skipsInvalidLinesAndKeepsTheRest();
+    void getValueFallsBackToDefault();
+    void leavesComeInLineOrder();
+    void leafNameIsTheLastPart();
+    void missingFileStaysClosed();
+    void refusesToWrite();
+    void refusesUnknownFileType();
+    void refusesOversizedFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestQZiConfig::readsEntry_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<int>("line");
+
+    QTest::newRow("plain") << QByteArray("a = 1") << "a"
+                           << "1"
+                           << "" << 1;
+    QTest::newRow("comment") << QByteArray("a = 1   # the first ") << "a"
+                             << "1"
+                             << "the first" << 1;
+    QTest::newRow("comment keeps later hashes") << QByteArray("a = 1 # see #3") << "a"
+                                                << "1"
+                                                << "see #3" << 1;
+    QTest::newRow("no blanks") << QByteArray("a=1#c") << "a"
+                               << "1#c"
+                               << "" << 1;
+    QTest::newRow("hash inside a word is text") << QByteArray("pw = a#b") << "pw"
+                                                << "a#b"
+                                                << "" << 1;
+    QTest::newRow("empty value") << QByteArray("a =   # nothing") << "a"
+                                 << ""
+                                 << "nothing" << 1;
+    QTest::newRow("value with blanks") << QByteArray("title = Track  name ") << "title"
+                                       << "Track  name"
+                                       << "" << 1;
+    QTest::newRow("whole-line comments") << QByteArray("# head\n  # indented\n\nb = 2") << "b"
+                                         << "2"
+                                         << "" << 4;
+    QTest::newRow("section") << QByteArray("[db]\nhost = h") << "db.host"
+                             << "h"
+                             << "" << 2;
+    QTest::newRow("dotted name") << QByteArray("x.y.z = 3") << "x.y.z"
+                                 << "3"
+                                 << "" << 1;
+    QTest::newRow("section and dotted name") << QByteArray("[s]\nt.u = v") << "s.t.u"
+                                             << "v"
+                                             << "" << 2;
+    QTest::newRow("dotted section") << QByteArray("[a.b]\nc = d") << "a.b.c"
+                                    << "d"
+                                    << "" << 2;
+    QTest::newRow("back to the top level") << QByteArray("[s]\n[]\na = 1") << "a"
+                                           << "1"
+                                           << "" << 3;
+    QTest::newRow("blanks around name parts")
+        << QByteArray(" [ db . x ]\n  k . m  =  v  ") << "db.x.k.m"
+        << "v"
+        << "" << 2;
+    QTest::newRow("section comment") << QByteArray("[db] # the server\nk = 1") << "db"
+                                     << ""
+                                     << "the server" << 1;
+    QTest::newRow("quoted value") << QByteArray("pw = \"p #x \\\"q\\\" \\\\ \" # c") << "pw"
+                                  << "p #x \"q\" \\ "
+                                  << "c" << 1;
+    QTest::newRow("quoted escapes") << QByteArray("t = \"a\\tb\\nc\"") << "t"
+                                    << "a\tb\nc"
+                                    << "" << 1;
+    QTest::newRow("unknown escape is kept") << QByteArray("path = \"C:\\dir\\x\"") << "path"
+                                            << "C:\\dir\\x"
+                                            << "" << 1;
+    QTest::newRow("later definition wins")
+        << QByteArray("a = 1 # first\nb = 0\na = 2 # later") << "a"
+        << "2"
+        << "later" << 3;
+    QTest::newRow("crlf line ends") << QByteArray("a = 1\r\nb = 2 # c\r\n") << "b"
+                                    << "2"
+                                    << "c" << 2;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "a = 1")
+                                     << "a"
+                                     << "1"
+                                     << "" << 1;
+    QTest::newRow("utf-8") << QByteArray("name = Gr\xC3\xB6\xC3\x9F"
+                                         "e # Gr\xC3\xB6\xC3\x9F"
+                                         "e in mm")
+                           << "name" << QString::fromUtf8("Gr\u00f6\u00dfe")
+                           << QString::fromUtf8("Gr\u00f6\u00dfe in mm") << 1;
+    QTest::newRow("names are case-sensitive") << QByteArray("Port = 1\nport = 2") << "Port"
+                                              << "1"
+                                              << "" << 1;
+}
+
+void TestQZiConfig::readsEntry()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, comment);
+    QFETCH(int, line);
+
+    const QString path = writeFile(m_dir, QStringLiteral("entry.conf"), contents);
+    QVERIFY(!path.isEmpty());
+    QZiConfig config(path, QIODevice::ReadOnly, QZiConfig::TextFile);
+    QVERIFY(config.isOpen());
+    QCOMPARE(config.parseErrors(), QStringList());
+    const QZiConfigEntry* entry = config.find(name);
+    QVERIFY(entry);
+    QCOMPARE(entry->path(), name);
+    QCOMPARE(entry->value(), value);
+    QCOMPARE(entry->comment(), comment);
+    QCOMPARE(entry->line(), line);
+}
+
+void TestQZiConfig::skipsInvalidLinesAndKeepsTheRest()
+{
+    const QByteArray contents = "a = 1\n"
+                                "not a pair\n"
+                                "b = 2\n"
+                                "[broken\n"
+                                "c = \"open\n"
+                                "d..e = 1\n"
+                                "= x\n"
+                                "[s] junk\n"
+                                "f = \"x\" junk\n"
+                                "g # h = 1\n"
+                                "last = 3\n";
+    QZiConfig config(writeFile(m_dir, QStringLiteral("invalid.conf"), contents));
+    QVERIFY(config.isOpen());
+    const QStringList errors = config.parseErrors();
+    QCOMPARE(errors.size(), 8);
+    const int expectedLines[] = { 2, 4, 5, 6, 7, 8, 9, 10 };
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(errors.at(i).startsWith(QStringLiteral("line %1:").arg(expectedLines[i])),
+            qPrintable(errors.at(i)));
+    QCOMPARE(leafPaths(config), QStringList({ "a", "b", "last" }));
+    QCOMPARE(config.getValue("last").value(), QStringLiteral("3"));
+}
+
+void TestQZiConfig::getValueFallsBackToDefault()
+{
+    QZiConfig config(
+        writeFile(m_dir, QStringLiteral("default.conf"), "[db] # server\nport = -1\nempty =\n"));
+    QVERIFY(config.isOpen());
+
+    const QZiConfigEntry port = config.getValue(QStringLiteral("db.port"), "3306");
+    QCOMPARE(port.value(), QStringLiteral("-1"));
+    QVERIFY(port.hasValue());
+
+    const QZiConfigEntry empty = config.getValue(QStringLiteral("db.empty"), "x");
+    QCOMPARE(empty.value(), QString());
+    QVERIFY(empty.hasValue());
+
+    const QZiConfigEntry missing = config.getValue(QStringLiteral("db.host"), "localhost");
+    QCOMPARE(missing.value(), QStringLiteral("localhost"));
+    QVERIFY(!missing.hasValue());
+    QCOMPARE(missing.path(), QStringLiteral("db.host"));
+    QCOMPARE(missing.line(), 0);
+
+    const QZiConfigEntry section = config.getValue(QStringLiteral("db"), "none");
+    QCOMPARE(section.value(), QStringLiteral("none"));
+    QVERIFY(!section.hasValue());
+    QCOMPARE(section.comment(), QStringLiteral("server"));
+
+    QCOMPARE(config.getValue(QStringLiteral(" db . port ")).value(), QStringLiteral("-1"));
+    QCOMPARE(config.getValue(QStringLiteral("db..port"), "d").value(), QStringLiteral("d"));
+    QCOMPARE(config.getValue(QString(), "d").value(), QStringLiteral("d"));
+}
+
+void TestQZiConfig::leavesComeInLineOrder()
+{
+    const QByteArray contents = "[b]\n"
+                                "x = 1\n"
+                                "[a]\n"
+                                "y = 2\n"
+                                "[b]\n"
+                                "z = 3\n"
+                                "[]\n"
+                                "a.y = 4 # redefined\n"
+                                "node = 5\n"
+                                "node.child = 6\n"
+                                "[empty]\n";
+    QZiConfig config(writeFile(m_dir, QStringLiteral("leaves.conf"), contents));
+    QVERIFY(config.isOpen());
+    QCOMPARE(
+        leafPaths(config), QStringList({ "b.x", "b.z", "a.y", "node", "node.child", "empty" }));
+    QCOMPARE(config.find("a.y")->comment(), QStringLiteral("redefined"));
+    QVERIFY(!config.find("b")->isLeaf());
+}
+
+void TestQZiConfig::leafNameIsTheLastPart()
+{
+    QZiConfig config(writeFile(
+        m_dir, QStringLiteral("names.conf"), "[columns]\nfirst_name = First name # Given name\n"));
+    QCOMPARE(config.leaves().size(), 1);
+    const QZiConfigEntry* leaf = config.leaves().first();
+    QCOMPARE(leaf->name(), QStringLiteral("first_name"));
+    QCOMPARE(leaf->value(), QStringLiteral("First name"));
+    QCOMPARE(leaf->comment(), QStringLiteral("Given name"));
+}
+
+void TestQZiConfig::missingFileStaysClosed()
+{
+    QZiConfig config(m_dir.filePath(QStringLiteral("absent.conf")));
+    QVERIFY(!config.isOpen());
+    QVERIFY(config.leaves().isEmpty());
+    QCOMPARE(config.getValue(QStringLiteral("driver"), "QMYSQL").value(), QStringLiteral("QMYSQL"));
+}
+
+void TestQZiConfig::refusesToWrite()
+{
+    const QString path = writeFile(m_dir, QStringLiteral("keep.conf"), "a = 1\n");
+    {
+        QZiConfig config(path, QIODevice::WriteOnly);
+        QVERIFY(!config.isOpen());
+        QZiConfig appending(path, QIODevice::ReadWrite | QIODevice::Truncate);
+        QVERIFY(!appending.isOpen());
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("a = 1\n"));
+}
+
+void TestQZiConfig::refusesUnknownFileType()
+{
+    QZiConfig config(
+        writeFile(m_dir, QStringLiteral("type.conf"), "a = 1\n"), QIODevice::ReadOnly, 7);
+    QVERIFY(!config.isOpen());
+    QVERIFY(!config.find("a"));
+}
+
+void TestQZiConfig::refusesOversizedFile()
+{
+    const QString path = writeFile(m_dir, QStringLiteral("big.conf"), "a = 1\n");
+    QFile file(path);
+    QVERIFY(file.resize(QZiConfig::maxFileSize + 1));
+    QZiConfig config(path);
+    QVERIFY(!config.isOpen());
+    QVERIFY(!config.find("a"));
+}
+
+QTEST_APPLESS_MAIN(TestQZiConfig)
+#include "tst_qzi_config.moc"
