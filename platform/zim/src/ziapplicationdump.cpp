@@ -15,17 +15,23 @@ namespace {
 
 const auto processStart = std::chrono::system_clock::now();
 
-ZiString shielded(const ZiString& text)
+// Keeps a text on its line and out of the section structure: braces are shielded everywhere,
+// parentheses and the shield itself where the text stands in a section header.
+ZiString shielded(const ZiString& text, bool inHeader = false)
 {
     ZiString out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         switch (c) {
-        case '{':
-        case '}':
         case '(':
         case ')':
         case '\\':
+            if (inHeader)
+                out += '\\';
+            out += c;
+            break;
+        case '{':
+        case '}':
             out += '\\';
             out += c;
             break;
@@ -42,9 +48,9 @@ ZiString shielded(const ZiString& text)
     return out;
 }
 
-ZiString quoted(const ZiString& text)
+ZiString quoted(const ZiString& text, bool inHeader = false)
 {
-    return "\"" + shielded(text) + "\"";
+    return "\"" + shielded(text, inHeader) + "\"";
 }
 
 std::string readProcFile(const char* path)
@@ -110,10 +116,10 @@ private:
 
 void writeObject(Writer& w, int depth, const ZiObject& object)
 {
-    ZiString argument = quoted(object.name());
+    ZiString argument = quoted(object.name(), true);
     if (object.isService())
         argument += ", __S__";
-    w.line(depth, "class " + shielded(object.className()) + "(" + argument + ") {");
+    w.line(depth, "class " + shielded(object.className(), true) + "(" + argument + ") {");
 
     const auto properties = object.properties();
     w.line(depth + 1, "properties {");
@@ -153,7 +159,7 @@ void writeEnums(Writer& w, int depth)
     w.pair(depth + 2, "count", ZiString::number(enums ? static_cast<int>(enums->size()) : 0));
     if (enums) {
         for (const auto& [name, info] : *enums) {
-            w.line(depth + 2, "enum(" + shielded(name) + ") {");
+            w.line(depth + 2, shielded(name, true) + " {");
             w.pair(depth + 3, "count", ZiString::number(static_cast<int>(info->enumerators.size())));
             for (const auto& e : info->enumerators)
                 w.pair(depth + 3, shielded(e.name), ZiString::number(e.value));

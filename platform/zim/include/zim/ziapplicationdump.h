@@ -17,7 +17,7 @@
 //               connections { count: 0 }
 //           }
 //       }
-//       ZiCodeInfo { enums { count: 33  enum(ZiIODevice::DeviceMode) { count: 3  ReadOnly: 1 ... } } }
+//       ZiCodeInfo { enums { count: 33  ZiIODevice::DeviceMode { count: 3  ReadOnly: 1 ... } } }
 //   }
 //
 // Each item stands on its own line. Braces and parentheses inside names and values are

@@ -1,0 +1,97 @@
+#include "zim/zistring.h"
+#include "zim/zistringlist.h"
+#include "zim/zivariant.h"
+
+#include <gtest/gtest.h>
+
+TEST(ZiString, takeOperations)
+{
+    ZiString text("  first word\nsecond line\nthird");
+    EXPECT_EQ(text.takeWord(), "first");
+    EXPECT_EQ(text.takeLine(), " word");
+    EXPECT_EQ(text.takeLine(), "second line");
+    EXPECT_EQ(text.takeLine(), "third");
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(text.takeLine(), "");
+
+    ZiString left("abcdef");
+    EXPECT_EQ(left.takeLeft(0), "");
+    EXPECT_EQ(left.takeLeft(-3), "");
+    EXPECT_EQ(left, "abcdef");
+    EXPECT_EQ(left.takeLeft(2), "ab");
+    EXPECT_EQ(left.takeLeft(10), "cdef");
+    EXPECT_TRUE(left.isEmpty());
+}
+
+struct RangeCase {
+    const char* text;
+    const char* inner;
+    const char* rest;
+};
+
+class ZiStringRange : public testing::TestWithParam<RangeCase> {
+};
+
+TEST_P(ZiStringRange, takesTheBalancedRange)
+{
+    ZiString text(GetParam().text);
+    EXPECT_EQ(text.takeRange('{', '}', '\\'), GetParam().inner);
+    EXPECT_EQ(text, GetParam().rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZiStringRange,
+    testing::Values(RangeCase { "{a}b", "a", "b" }, RangeCase { "{a{b}c}d", "a{b}c", "d" },
+        RangeCase { "{a\\}b}c", "a\\}b", "c" }, RangeCase { "{a\\{b}c", "a\\{b", "c" },
+        RangeCase { "{open", "open", "" }, RangeCase { "{}", "", "" },
+        RangeCase { "x{a}", "", "x{a}" }));
+
+TEST(ZiString, searchAndEdit)
+{
+    ZiString s("key -> value");
+    EXPECT_EQ(s.find("->"), 4);
+    EXPECT_EQ(s.find('e', 2), 11);
+    EXPECT_EQ(s.find("missing"), -1);
+    EXPECT_EQ(s.find('k', 100), -1);
+    EXPECT_EQ(s.mid(7), "value");
+    EXPECT_EQ(s.mid(7, 2), "va");
+    EXPECT_EQ(s.mid(100), "");
+    EXPECT_EQ(ZiString(s).cutMid(3, 4), "keyvalue");
+    EXPECT_EQ(ZiString("b").insert(0, "a"), "ab");
+    EXPECT_EQ(ZiString(" \t x y \n").trim(), "x y");
+    EXPECT_TRUE(s.startsWith("key"));
+    EXPECT_TRUE(s.endsWith("value"));
+    EXPECT_FALSE(s.endsWith("a longer text than s"));
+    EXPECT_LT(ZiString("a"), ZiString("b"));
+    EXPECT_GT(ZiString("b"), ZiString("a"));
+    ZiString sum("a");
+    sum += "b";
+    sum += ZiString("c");
+    EXPECT_EQ(sum, "abc");
+    EXPECT_EQ(ZiString::number(-255, 16), "-ff");
+    EXPECT_EQ(ZiString("0x1f").toInt(nullptr, 0), 31);
+    bool ok = true;
+    EXPECT_EQ(ZiString("12a").toInt(&ok), 0);
+    EXPECT_FALSE(ok);
+}
+
+TEST(ZiStringList, splitAndJoin)
+{
+    const ZiStringList list = ZiStringList::split("a,,b", ',');
+    EXPECT_EQ(list.size(), 3);
+    EXPECT_EQ(list.join("|"), "a||b");
+    EXPECT_EQ(ZiStringList::split("a,,b", ',', false).size(), 2);
+}
+
+TEST(ZiVariant, conversions)
+{
+    EXPECT_TRUE(ZiVariant(true).toBool());
+    EXPECT_FALSE(ZiVariant("false").toBool());
+    EXPECT_TRUE(ZiVariant("yes").toBool());
+    EXPECT_FALSE(ZiVariant().toBool());
+    EXPECT_EQ(ZiVariant(42).toString(), "42");
+    EXPECT_EQ(ZiVariant("0x10").toInt(), 16);
+    EXPECT_EQ(ZiVariant(2.5).toString(), "2.5");
+    EXPECT_EQ(ZiVariant(true).toString(), "true");
+    EXPECT_FALSE(ZiVariant().isValid());
+    EXPECT_EQ(ZiVariant(ZiString("x")).type(), ZiVariant::String);
+}

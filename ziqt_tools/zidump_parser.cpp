@@ -1,0 +1,236 @@
+#include "zidump_parser.h"
+
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char shield = '\\';
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && ziIsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && ziIsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view withoutQuotes(std::string_view value)
+{
+    if (!value.empty() && value.front() == '"')
+        value.remove_prefix(1);
+    if (!value.empty() && value.back() == '"')
+        value.remove_suffix(1);
+    return value;
+}
+
+QString text(std::string_view s)
+{
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QTreeWidgetItem* newEntry(std::string_view name, std::string_view value)
+{
+    return new QTreeWidgetItem(QStringList { text(name), text(value) });
+}
+
+// The text between the '(' at the front of 'header' and its matching ')'.
+std::string_view argumentOf(std::string_view header)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const char c = header[i];
+        if ((c != '(' && c != ')') || (i > 0 && header[i - 1] == shield))
+            continue;
+        depth += c == '(' ? 1 : -1;
+        if (depth == 0)
+            return header.substr(1, i - 1);
+    }
+    return header.substr(std::min<std::size_t>(1, header.size()));
+}
+
+} // namespace
+
+ZiDumpParser::ZiDumpParser(const ZiString& text)
+    : m_text(text.view())
+{
+    findMatchingBraces();
+}
+
+bool ZiDumpParser::isShielded(std::size_t pos) const
+{
+    return pos > 0 && m_text[pos - 1] == shield;
+}
+
+void ZiDumpParser::findMatchingBraces()
+{
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < m_text.size(); ++i) {
+        const char c = m_text[i];
+        if ((c != '{' && c != '}') || isShielded(i))
+            continue;
+        if (c == '{') {
+            open.push_back(m_braces.size());
+            m_braces.push_back(i);
+            // Without a matching brace a section runs to the end of the text.
+            m_matches.push_back(m_text.size());
+        } else if (!open.empty()) {
+            m_matches[open.back()] = i;
+            open.pop_back();
+        }
+    }
+}
+
+std::size_t ZiDumpParser::nextBrace(std::size_t from)
+{
+    // The parse only moves forward, so the search resumes where the last one stopped.
+    while (m_nextBrace < m_braces.size() && m_braces[m_nextBrace] < from)
+        ++m_nextBrace;
+    return m_nextBrace;
+}
+
+bool ZiDumpParser::parseDump(QList<QTreeWidgetItem*>& topLevel)
+{
+    if (m_text.find('{') == std::string_view::npos)
+        return false;
+    std::size_t pos = 0;
+    while (pos < m_text.size() && ziIsSpace(m_text[pos]))
+        ++pos;
+    std::size_t wordEnd = pos;
+    while (wordEnd < m_text.size() && !ziIsSpace(m_text[wordEnd]))
+        ++wordEnd;
+    if (m_text.substr(pos, wordEnd - pos) != "application")
+        return false;
+    const std::size_t lineEnd = m_text.find('\n', wordEnd);
+    const std::size_t blockStart = lineEnd == std::string_view::npos ? m_text.size() : lineEnd + 1;
+
+    std::vector<Frame> stack { Frame { nullptr, blockStart, m_text.size(), Separator::TopLevel, 0 } };
+    readFrames(stack, &topLevel);
+    return true;
+}
+
+std::size_t ZiDumpParser::parseSection(QTreeWidgetItem* item)
+{
+    const std::size_t k = nextBrace(0);
+    if (k >= m_braces.size())
+        return m_text.size();
+    const Separator separator = openSection(item, 0, m_braces[k]);
+    const std::size_t close = m_matches[k];
+    std::vector<Frame> stack { Frame { item, m_braces[k] + 1, close, separator, 1 } };
+    readFrames(stack, nullptr);
+    return std::min(close + 1, m_text.size());
+}
+
+void ZiDumpParser::readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>* topLevel)
+{
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.cursor >= frame.end) {
+            stack.pop_back();
+            continue;
+        }
+        std::size_t lineEnd = m_text.find('\n', frame.cursor);
+        lineEnd = std::min(lineEnd == std::string_view::npos ? m_text.size() : lineEnd, frame.end);
+        const std::size_t k = nextBrace(frame.cursor);
+        if (k < m_braces.size() && m_braces[k] < lineEnd) {
+            auto* section = new QTreeWidgetItem;
+            const Separator separator = openSection(section, frame.cursor, m_braces[k]);
+            if (frame.item)
+                frame.item->addChild(section);
+            else
+                topLevel->append(section);
+            const std::size_t close = std::min(m_matches[k], frame.end);
+            frame.cursor = close + 1;
+            const int depth = frame.depth + 1;
+            if (depth <= maxDepth)
+                stack.push_back(Frame { section, m_braces[k] + 1, close, separator, depth });
+            continue;
+        }
+        const std::string_view line = m_text.substr(frame.cursor, lineEnd - frame.cursor);
+        if (frame.item)
+            readSectionLine(line, frame.item, frame.separator);
+        else
+            readTopLevelLine(line, *topLevel);
+        frame.cursor = lineEnd + 1;
+    }
+}
+
+ZiDumpParser::Separator ZiDumpParser::openSection(
+    QTreeWidgetItem* entry, std::size_t headerStart, std::size_t brace)
+{
+    const std::string_view header = trimmed(m_text.substr(headerStart, brace - headerStart));
+    const std::size_t paren = header.find('(');
+    const std::string_view name = paren == std::string_view::npos ? header : header.substr(0, paren);
+    const std::string_view argument
+        = paren == std::string_view::npos ? std::string_view() : argumentOf(header.substr(paren));
+
+    entry->setText(0, text(name));
+    entry->setText(1, text(argument));
+    if (name.substr(0, 5) == "class")
+        m_classEntries.append(entry);
+
+    if (name == "ZiObjects" || name == "properties")
+        return Separator::Colon;
+    if (name == "methodsEH")
+        return Separator::Blank;
+    if (name == "connections")
+        return Separator::Arrow;
+    return Separator::Empty;
+}
+
+void ZiDumpParser::readTopLevelLine(std::string_view line, QList<QTreeWidgetItem*>& topLevel)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    const std::string_view name = trimmed(line.substr(0, colon));
+    const std::string_view value = withoutQuotes(trimmed(line.substr(colon + 1)));
+    topLevel.append(newEntry(name, value));
+}
+
+void ZiDumpParser::readSectionLine(std::string_view line, QTreeWidgetItem* section, Separator separator)
+{
+    line = trimmed(line);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && trimmed(line.substr(0, colon)) == "count") {
+        const std::string_view count = trimmed(line.substr(colon + 1));
+        section->setData(1, Qt::DisplayRole, QString(QLatin1Char('[') + text(count) + QLatin1Char(']')));
+        return;
+    }
+    std::string_view mark;
+    switch (separator) {
+    case Separator::TopLevel:
+    case Separator::Colon:
+        mark = ":";
+        break;
+    case Separator::Blank:
+        mark = " ";
+        break;
+    case Separator::Arrow:
+        mark = "->";
+        break;
+    case Separator::Empty:
+        break;
+    }
+    const std::size_t pos = line.find(mark);
+    if (pos == std::string_view::npos)
+        return;
+    std::string_view key = trimmed(line.substr(0, pos));
+    const std::string_view value = withoutQuotes(trimmed(line.substr(pos + mark.size())));
+    if (!key.empty() && key.back() == ':')
+        key.remove_suffix(1);
+    if (key.empty() && value.empty())
+        return;
+    section->addChild(newEntry(key, value));
+}
+
+QList<QTreeWidgetItem*> ZiDumpParser::serviceObjects() const
+{
+    QList<QTreeWidgetItem*> services;
+    for (QTreeWidgetItem* entry : m_classEntries)
+        if (entry->text(1).contains(QLatin1String("__S__")))
+            services.append(entry);
+    return services;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <zim/zistring.h>
+
+#include <QList>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+class QTreeWidgetItem;
+
+// Reads the text of an application dump into tree entries: pairs become (key, value) entries,
+// sections become entries whose children are their contents.
+//
+// The parse runs in one pass over the text, in time linear in its size: the matching brace of
+// every section is found up front, and nested sections are read with an explicit stack rather
+// than by recursion. Sections nested deeper than maxDepth keep their entry but are not read
+// into it, so that no input can exhaust the stack or build a tree too deep to handle.
+class ZiDumpParser {
+public:
+    static constexpr int maxDepth = 256;
+
+    explicit ZiDumpParser(const ZiString& text);
+
+    // Reads a whole dump ("application" first, then its block) into new top-level entries.
+    // Returns false, creating nothing, when the text is not a dump.
+    bool parseDump(QList<QTreeWidgetItem*>& topLevel);
+    // Reads the section at the front of the text into 'item'; returns how many characters
+    // the section took up, header and closing brace included.
+    std::size_t parseSection(QTreeWidgetItem* item);
+
+    // The entries of service objects: "class..." entries whose argument holds "__S__".
+    QList<QTreeWidgetItem*> serviceObjects() const;
+
+private:
+    enum class Separator { TopLevel, Colon, Blank, Arrow, Empty };
+
+    struct Frame {
+        QTreeWidgetItem* item;
+        std::size_t cursor;
+        std::size_t end;
+        Separator separator;
+        int depth;
+    };
+
+    void findMatchingBraces();
+    bool isShielded(std::size_t pos) const;
+    std::size_t nextBrace(std::size_t from);
+    void readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>* topLevel);
+    // Sets the entry's texts from the section header; returns the separator of its pairs.
+    Separator openSection(QTreeWidgetItem* entry, std::size_t headerStart, std::size_t brace);
+    void readTopLevelLine(std::string_view line, QList<QTreeWidgetItem*>& topLevel);
+    void readSectionLine(std::string_view line, QTreeWidgetItem* section, Separator separator);
+
+    std::string_view m_text;
+    std::vector<std::size_t> m_braces;
+    std::vector<std::size_t> m_matches;
+    std::size_t m_nextBrace = 0;
+    QList<QTreeWidgetItem*> m_classEntries;
+};

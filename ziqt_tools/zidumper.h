@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui_zidumper.h"
+
+#include <zim/zistring.h>
+
+#include <QMainWindow>
+
+class QTreeWidgetItem;
+
+// The dump viewer's main window: captures the application dump of this process, of another
+// process (asked by SIGUSR1, answering through a file in the home directory) or from the
+// clipboard, and shows it as a two-column tree.
+class ZiDumper : public QMainWindow, private Ui::ZiDumper {
+    Q_OBJECT
+
+public:
+    explicit ZiDumper(QWidget* parent = nullptr);
+
+    // Clears the tree and fills it from the captured text, consuming the text; then applies the
+    // service-object filter.
+    void buildDump();
+    // Fills 'item' from the section at the front of 'text' and removes that section (header
+    // and braced body) from the text.
+    void buildDumpSection(QTreeWidgetItem* item, ZiString& text);
+
+    const ZiString& capturedText() const { return dumpText; }
+    void setDumpText(const ZiString& text) { dumpText = text; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private slots:
+    void on_buttonDumpMake_clicked();
+    void on_buttonDumpClipboard_clicked();
+    void on_checkDumpHideService_toggled(bool hide);
+
+private:
+    void captureCurrentProcess();
+    void captureOtherProcess(long pid);
+
+    ZiString dumpText;
+};
