@@ -3,8 +3,7 @@
 ZiIODevice::ZiIODevice(const ZiString& name, bool service)
     : ZiObject(name, service)
 {
-    ziDeclareClass("ZiIODevice",
-        [](ZiMetaClass& c) { c.event("closed", "void", {}); });
+    ziDeclareClass("ZiIODevice", [](ZiMetaClass& c) { c.event("closed", "void", {}); });
     setProperty("path", ZiString());
 }
 
@@ -18,18 +17,12 @@ bool ZiIODevice::open(int mode)
 
 void ZiIODevice::close()
 {
-    if (!isOpen())
+    // Closed once, even when two threads close the device at the same moment.
+    if (takeMode() == NotOpen)
         return;
-    setMode(NotOpen);
     raise("closed");
 }
 
-int ZiIODevice::write(const void*, int)
-{
-    return -1;
-}
+int ZiIODevice::write(const void*, int) { return -1; }
 
-int ZiIODevice::read(void*, int)
-{
-    return -1;
-}
+int ZiIODevice::read(void*, int) { return -1; }

@@ -3,6 +3,8 @@
 #include "zim/zibytearray.h"
 #include "zim/ziobject.h"
 
+#include <atomic>
+
 // The base of the core library's devices: an open mode, a path, and a write operation.
 // Raises "closed" when it is closed.
 class ZiIODevice : public ZiObject {
@@ -28,7 +30,10 @@ public:
 
 protected:
     void setMode(int mode) { m_mode = mode; }
+    // Sets NotOpen and returns the mode it replaced, in one step.
+    int takeMode() { return m_mode.exchange(NotOpen); }
 
 private:
-    int m_mode = NotOpen;
+    // Devices with threads of their own read and change it from more than one thread.
+    std::atomic<int> m_mode { NotOpen };
 };

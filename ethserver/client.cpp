@@ -1,0 +1,59 @@
+#include "client.h"
+
+#include "debug_line.h"
+
+#include <zim/zibytearray.h>
+#include <zim/zicout.h>
+#include <zim/ziethernet.h>
+
+Client::Client(ZiEthernet* eth)
+    : m_socket(eth)
+{
+    ziDeclareClass("Client", [](ZiMetaClass& c) {
+        c.handler("readed", "void", { { "uchar *", "data" }, { "int", "size" } }, &Client::readed);
+        c.handler("disconnected", "void", { { "bool", "withError" } }, &Client::disconnected);
+        c.event<Client*>("disconnect", "void", { { "Client *", "client" } });
+    });
+    // Bound before the socket starts reading, so that neither the first bytes nor an early
+    // disconnection are raised to nobody.
+    ziConnectU(m_socket, "threadedReadEvent", this, this, "readed");
+    ziConnectU(m_socket, "disconnected", this, this, "disconnected");
+    if (!m_socket->isRunning())
+        m_socket->start(-1);
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket) << "client connected";
+    }
+}
+
+Client::~Client() { ziDisconnectAll(); }
+
+void Client::readed(uchar* data, int size)
+{
+    const ZiByteArray bytes(data, static_cast<std::size_t>(size));
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket)
+            << "readed" << size << "bytes" << ZiHexBuffer(bytes.data(), bytes.size());
+    }
+    m_socket->write(bytes);
+}
+
+void Client::send()
+{
+    const ZiByteArray message { 0x00, 0x01, 0x02 };
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket) << "client send" << message;
+    }
+    m_socket->write(message);
+}
+
+void Client::disconnected(bool)
+{
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket) << "client disconnected";
+    }
+    raise("disconnect", this);
+}

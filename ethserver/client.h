@@ -1,0 +1,25 @@
+#pragma once
+
+#include <zim/ziobject.h>
+
+class ZiEthernet;
+using uchar = unsigned char;
+
+// One connection of the test server: echoes every chunk it receives and sends the test
+// message on request. It never owns its socket; when the socket reports the disconnection,
+// it raises "disconnect" so that its server lets it go.
+class Client : public ZiObject {
+public:
+    explicit Client(ZiEthernet* eth);
+    ~Client() override;
+
+    void readed(uchar* data, int size);
+    // Sends the test message 0x00 0x01 0x02.
+    void send();
+    void disconnected(bool withError);
+
+    ZiEthernet* socket() const { return m_socket; }
+
+private:
+    ZiEthernet* const m_socket;
+};

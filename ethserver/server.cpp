@@ -1,0 +1,101 @@
+#include "server.h"
+
+#include "client.h"
+#include "debug_line.h"
+
+#include <zim/zicout.h>
+#include <zim/ziethernet.h>
+
+#include <algorithm>
+
+Server::Server(int port)
+    : m_socket(new ZiEthernet(ZiEthernet::TCP_Server, ZiString(), 0))
+{
+    ziDeclareClass("Server", [](ZiMetaClass& c) {
+        c.handler("newConnection", "void", { { "ZiEthernet *", "cl" } }, &Server::newConnection);
+        c.handler("disconnect", "void", { { "Client *", "client" } }, &Server::disconnect);
+    });
+    m_socket->setParameter(ZiEthernet::ReuseAddress, true);
+    ziConnectU(m_socket, "newConnection", this, this, "newConnection");
+    const ZiString address = "0.0.0.0:" + ZiString::number(port);
+    m_socket->setPath(address);
+    m_socket->listen(true);
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket) << "server started" << address;
+    }
+}
+
+Server::~Server()
+{
+    ziDisconnectAll();
+    m_socket->close();
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket) << "server stoped";
+    }
+    // Closes the connections still open; after that no socket thread runs a client handler.
+    delete m_socket;
+    std::vector<Client*> clients;
+    {
+        std::lock_guard<std::mutex> guard(m_clientsMutex);
+        clients.swap(m_clients);
+        clients.insert(clients.end(), m_disconnected.begin(), m_disconnected.end());
+        m_disconnected.clear();
+    }
+    for (Client* client : clients)
+        delete client;
+}
+
+void Server::newConnection(ZiEthernet* cl)
+{
+    releaseDisconnected();
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket) << "add client";
+    }
+    auto* client = new Client(cl);
+    ziConnectU(client, "disconnect", this, this, "disconnect");
+    std::lock_guard<std::mutex> guard(m_clientsMutex);
+    m_clients.push_back(client);
+}
+
+void Server::disconnect(Client* client)
+{
+    if (isDebug()) {
+        ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
+        debugLine(out, *this, m_socket) << "remove client";
+    }
+    std::lock_guard<std::mutex> guard(m_clientsMutex);
+    auto it = std::find(m_clients.begin(), m_clients.end(), client);
+    if (it == m_clients.end())
+        return;
+    m_clients.erase(it);
+    m_disconnected.push_back(client);
+}
+
+void Server::releaseDisconnected()
+{
+    std::vector<Client*> released;
+    {
+        std::lock_guard<std::mutex> guard(m_clientsMutex);
+        released.swap(m_disconnected);
+    }
+    // A client still finishing its "disconnect" on its own thread is waited for by its
+    // destructor.
+    for (Client* client : released)
+        delete client;
+}
+
+void Server::sendToAll()
+{
+    std::lock_guard<std::mutex> guard(m_clientsMutex);
+    for (Client* client : m_clients)
+        client->send();
+}
+
+int Server::clientCount() const
+{
+    std::lock_guard<std::mutex> guard(m_clientsMutex);
+    return static_cast<int>(m_clients.size());
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "zim/ziiodevice.h"
+#include "zim/zithread.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+// A TCP socket of the core library; its path is "address:port" (an IPv6 address in brackets).
+//
+// TCP_Server: listen(true) binds to the path and accepts on a thread of its own; each accepted
+// connection arrives as a connected ZiEthernet, a service object, through the event
+// "newConnection" (ZiEthernet*), raised on the accepting thread. The server owns its accepted
+// sockets: a socket that has reported "disconnected" is released once its thread has ended,
+// and the rest are closed and released with the server. An accepted socket nobody takes (no
+// handler bound to "newConnection") is closed at once.
+//
+// TCP_Client: open() connects to the path.
+//
+// A connected socket whose thread runs (start(-1)) raises "threadedReadEvent" (data, size) on
+// that thread per received chunk, and "disconnected" (withError) once when the connection
+// ends, by the peer, by an error or by close(). write() may be called from any thread; it
+// never raises SIGPIPE, and a peer that stops reading makes it fail after the send timeout
+// instead of blocking for ever. A socket must not be destroyed from its own thread.
+class ZiEthernet : public ZiIODevice, public ZiThread {
+public:
+    // The values are part of the registry of enum names and of stored configurations.
+    enum Type { UDP = 0, TCP_Client = 1, TCP_Server = 2, TCP_SingleTCP = 3 };
+    enum Parameters { ReuseAddress = 1, Broadcast = 2 };
+    enum InterfaceFlag {
+        ifActive = 1,
+        ifRunning = 2,
+        ifBroadcast = 4,
+        ifMulticast = 8,
+        ifLoopback = 16,
+        ifPTP = 32
+    };
+
+    explicit ZiEthernet(
+        int type = TCP_Client, const ZiString& path = ZiString(), int parameters = 0);
+    ~ZiEthernet() override;
+
+    int type() const { return m_type; }
+    int parameters() const { return m_parameters.load(); }
+    bool parameter(int parameter) const { return (m_parameters.load() & parameter) != 0; }
+    void setParameter(int parameter, bool on);
+
+    // TCP_Server only: starts or stops accepting connections on the path.
+    bool listen(bool on);
+    bool isListening() const { return m_listening.load(); }
+    bool isConnected() const { return m_connected.load(); }
+    // The local port after listen() or open(), or 0.
+    int localPort() const;
+
+    // TCP_Client connects to the path; TCP_Server starts listening.
+    bool open(int mode) override;
+    void close() override;
+    int write(const void* data, int size) override;
+    // Reads what has arrived, waiting for it; only while the socket's thread is not running.
+    int read(void* data, int size) override;
+    using ZiIODevice::write;
+
+    // How long write() waits for a peer that does not read.
+    static constexpr int sendTimeoutMs = 10000;
+
+protected:
+    void run() override;
+    void stopRequested() override;
+
+private:
+    ZiEthernet(int descriptor, ZiEthernet* server, const ZiString& peer);
+    void declareClass();
+    void wake();
+    void acceptLoop();
+    void acceptOne();
+    void readLoop();
+    void endConnection(bool withError);
+    void releaseDescriptor();
+    void stopListening();
+    void adopt(ZiEthernet* socket);
+    void finished(ZiEthernet* socket);
+    void releaseFinished();
+    void releaseAccepted();
+    void debugFailure(const char* what, int error);
+
+    const int m_type;
+    std::atomic<int> m_parameters;
+    std::atomic<int> m_fd { -1 };
+    int m_wakeFd = -1;
+    std::atomic<bool> m_listening { false };
+    std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_closedFromOutside { false };
+    std::mutex m_writeMutex;
+    // Accepted sockets of a server, and those among them whose thread has ended.
+    ZiEthernet* const m_server = nullptr;
+    std::mutex m_acceptedMutex;
+    std::vector<ZiEthernet*> m_accepted;
+    std::vector<ZiEthernet*> m_finished;
+};

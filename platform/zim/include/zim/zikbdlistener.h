@@ -1,0 +1,59 @@
+#pragma once
+
+#include "zim/ziobject.h"
+#include "zim/zithread.h"
+
+#include <atomic>
+#include <unistd.h>
+
+// Reads single key presses on a thread of its own and calls back with each key.
+//
+// On a terminal it switches it to raw input (no echo, no Enter needed) for its lifetime and
+// restores it when it is destroyed, and also when the program is ended by SIGINT or SIGTERM
+// (the signal then takes its former course). Any other input, a pipe for example, is read
+// byte by byte as it comes. Arrow keys arrive as the negative SpecialSymbol values. With
+// exit capture on, the exit key is not passed on: it sets ZiKbdListener::exiting and ends the
+// listening. The end of the input also ends it, without setting the flag.
+class ZiKbdListener : public ZiObject, private ZiThread {
+public:
+    // The values are part of the registry of enum names.
+    enum SpecialSymbol {
+        UpArrow = -1,
+        DownArrow = -2,
+        RightArrow = -3,
+        LeftArrow = -4,
+        CtrlUpArrow = -5,
+        CtrlDownArrow = -6,
+        CtrlRightArrow = -7,
+        CtrlLeftArrow = -8
+    };
+    using Callback = void (*)(char key, void* data);
+
+    // Set by the exit key of any listener; the program polls it.
+    static std::atomic<bool> exiting;
+
+    explicit ZiKbdListener(Callback callback, void* data = nullptr, int fd = STDIN_FILENO);
+    ~ZiKbdListener() override;
+
+    void setExitCapture(bool enabled, char key = 'Q');
+    bool isExitCapture() const { return m_exitCapture.load(); }
+    char exitKey() const { return m_exitKey.load(); }
+    // True while this listener holds the terminal in raw input.
+    bool isTerminalRaw() const { return m_raw; }
+    bool isListening() const { return isRunning(); }
+
+private:
+    void run() override;
+    void stopRequested() override;
+    bool deliver(char key);
+    void makeTerminalRaw();
+    void restoreTerminal();
+
+    const Callback m_callback;
+    void* const m_data;
+    const int m_fd;
+    int m_wakeFd = -1;
+    bool m_raw = false;
+    std::atomic<bool> m_exitCapture { false };
+    std::atomic<char> m_exitKey { 'Q' };
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A thread of the core library's own: derived classes put their work into run(), which
+// returns when isStopRequested() turns true. Devices that read in the background derive from
+// it, so that their reading runs on a thread of their own.
+class ZiThread {
+public:
+    // The values are part of the registry of enum names.
+    enum Priority { ziLowerst = 0, ziLow = 1, ziNormal = 2, ziHigh = 3, ziHighest = 4 };
+
+    ZiThread();
+    // Derived classes stop and wait for the thread in their own destructor, before their
+    // members go; this one only waits for a thread still running.
+    virtual ~ZiThread();
+    ZiThread(const ZiThread&) = delete;
+    ZiThread& operator=(const ZiThread&) = delete;
+
+    // Starts run() on a new thread; a priority of -1 keeps the priority of the caller.
+    // Returns false when the thread already runs or cannot be created.
+    bool start(int priority = -1);
+    // Asks run() to return; stopRequested() lets derived classes wake it up.
+    void stop();
+    // Waits until run() has returned. Waiting from the thread itself returns at once.
+    void wait();
+    bool isRunning() const { return m_running.load(); }
+    bool isStopRequested() const { return m_stop.load(); }
+    // True on the thread that run() runs on.
+    bool isCurrentThread() const;
+
+protected:
+    virtual void run() = 0;
+    // Called by stop() from the stopping thread, after the request is set.
+    virtual void stopRequested() { }
+
+private:
+    void main(int priority);
+
+    std::mutex m_mutex;
+    std::thread m_thread;
+    std::atomic<std::thread::id> m_id {};
+    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_stop { false };
+};

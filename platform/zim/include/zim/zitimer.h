@@ -1,0 +1,46 @@
+#pragma once
+
+#include "zim/ziobject.h"
+#include "zim/zithread.h"
+
+#include <condition_variable>
+#include <mutex>
+
+// A periodic timer: after start(msec) it calls back first after 'msec' milliseconds and then
+// once per interval, on a thread of its own, with its callback data and the number of the
+// tick (1, 2, ...). Ticks that a slow callback misses are dropped, not made up in a burst.
+//
+// Thread ticks on a normal thread; ThreadRT asks for real-time scheduling and falls back to a
+// normal thread without the privilege for it; Pool ticks like Thread.
+class ZiTimer : public ZiObject, private ZiThread {
+public:
+    // The values are part of the registry of enum names.
+    enum TimerImplementation { Thread = 1, ThreadRT = 2, Pool = 4 };
+    using Callback = void (*)(void* data, int tick);
+
+    explicit ZiTimer(Callback callback, void* data = nullptr, int implementation = Thread);
+    ~ZiTimer() override;
+
+    int implementation() const { return m_implementation; }
+    // Milliseconds between ticks; at least 1.
+    void setInterval(int msec);
+    int interval() const;
+    // Starts ticking, or restarts with a new first delay.
+    void start(int msec);
+    // Stops ticking; a tick already running is finished first unless the callback itself stops
+    // the timer.
+    void stop();
+    bool isActive() const { return isRunning() && !isStopRequested(); }
+
+private:
+    void run() override;
+    void stopRequested() override;
+
+    const Callback m_callback;
+    void* const m_data;
+    const int m_implementation;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_interval = 1000;
+    int m_firstDelay = 0;
+};
