@@ -161,8 +161,12 @@ void ZiKbdListener::setExitCapture(bool enabled, char key)
 
 void ZiKbdListener::makeTerminalRaw()
 {
-    // A program in the background must not take the terminal from the one in front.
-    if (!isatty(m_fd) || tcgetpgrp(m_fd) != getpgrp())
+    // A program in the background must not take its controlling terminal from the one in
+    // front (another terminal has no foreground group of ours, and tcgetpgrp fails on it).
+    if (!isatty(m_fd))
+        return;
+    const pid_t front = tcgetpgrp(m_fd);
+    if (front >= 0 && front != getpgrp())
         return;
     std::lock_guard<std::mutex> guard(rawTerminalMutex);
     termios saved {};
