@@ -1,0 +1,77 @@
+#pragma once
+
+#include "jov_blockview/block_item_base.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QPolygonF>
+
+class BlockItem;
+class BlockPinItem;
+
+// A wire between two pins: a polyline whose first and last points are its ends and whose
+// inner points are its bends. The bus stays at the scene origin, so its points are scene
+// coordinates. An end joined to a pin follows the pin when its block moves.
+class BlockBusItem : public BlockItemBase {
+    Q_OBJECT
+public:
+    enum { Type = UserType + 3 };
+
+    // An orthogonal bus is drawn with horizontal and vertical segments only.
+    explicit BlockBusItem(bool orthogonal = false, QGraphicsItem* parent = nullptr);
+    ~BlockBusItem() override;
+
+    int type() const override { return Type; }
+
+    bool isOrthogonal() const { return m_orthogonal; }
+    void setOrthogonal(bool orthogonal);
+    // The line width in pixels (at least 1 is drawn); views set it as they adopt the bus.
+    int attribute() const { return m_attribute; }
+    void setAttribute(int attribute);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+
+    QPolygonF points() const { return m_points; }
+    void setPoints(const QPolygonF& points);
+    void setPoint(int index, const QPointF& point);
+    void insertPoint(int index, const QPointF& point);
+    void removePoint(int index);
+    // The index of the point within 'tolerance' of 'point', or -1.
+    int pointAt(const QPointF& point, qreal tolerance) const;
+    // The index of the segment that runs within 'tolerance' of 'point' (segment i runs from
+    // point i to point i + 1), or -1.
+    int segmentAt(const QPointF& point, qreal tolerance) const;
+
+    BlockPinItem* startPin() const { return m_startPin; }
+    BlockPinItem* endPin() const { return m_endPin; }
+    // Joins the end to the pin and moves the end onto it; null leaves the end loose.
+    void setStartPin(BlockPinItem* pin);
+    void setEndPin(BlockPinItem* pin);
+    // The blocks whose pins this bus joins, each listed once, start first.
+    QList<BlockItem*> connectedBlocks() const;
+
+    // Geometry and look; the pins are joined again by BlockView::reconnectAll.
+    QByteArray save() const;
+    // Restores what save() wrote; bytes that are short or not ours leave the bus unchanged.
+    bool load(const QByteArray& data);
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+        QWidget* widget = nullptr) override;
+
+private:
+    friend class BlockPinItem;
+    void pinMoved(BlockPinItem* pin);
+    void pinDestroyed(BlockPinItem* pin);
+    void joinEnd(BlockPinItem** end, BlockPinItem* pin, int pointIndex);
+    QPainterPath route() const;
+    void geometryChanging();
+
+    bool m_orthogonal;
+    int m_attribute = 1;
+    QColor m_color = QColor(30, 30, 30);
+    QPolygonF m_points;
+    BlockPinItem* m_startPin = nullptr;
+    BlockPinItem* m_endPin = nullptr;
+};

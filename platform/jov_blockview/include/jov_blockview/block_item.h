@@ -1,0 +1,62 @@
+#pragma once
+
+#include "jov_blockview/block_item_base.h"
+#include "jov_blockview/property_storage.h"
+
+#include <QColor>
+
+class BlockBusItem;
+class BlockPinItem;
+
+// A block of the diagram: a filled rectangle centred on the item's position, with pins on
+// its edges, decorations that move with it, and named properties that say what it stands for.
+class BlockItem : public BlockItemBase, public PropertyStorage {
+    Q_OBJECT
+public:
+    enum { Type = UserType + 1 };
+
+    explicit BlockItem(QGraphicsItem* parent = nullptr);
+    ~BlockItem() override;
+
+    int type() const override { return Type; }
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    QRectF mainRect() const { return m_rect; }
+    QSizeF size() const { return m_rect.size(); }
+    // Sets the size of the main rectangle and lays the pins out on its edges again.
+    void _resize(const QSizeF& size);
+
+    // Adds a pin on the edge (Qt::AlignLeft, AlignRight, AlignTop or AlignBottom). 'offset'
+    // places it along the edge from the edge's centre; 0 spreads such pins evenly.
+    BlockPinItem* addPin(Qt::Alignment edge, int offset, const QString& text, bool labelVisible);
+    QList<BlockPinItem*> pins() const { return m_pins; }
+    BlockPinItem* pinByText(const QString& text) const;
+    // This block's pin that the bus ends at, or null.
+    BlockPinItem* pinAtBus(const BlockBusItem* bus) const;
+    // Attaches an item that moves with the block; the block owns it from now on.
+    void addDecor(QGraphicsItem* item);
+    QList<QGraphicsItem*> decors() const { return m_decors; }
+
+    // Position, size, colour, stacking and every property; pins and decorations are the
+    // subclass's own and are not stored.
+    QByteArray save() const;
+    // Restores what save() wrote; bytes that are short or not ours leave the block unchanged.
+    bool load(const QByteArray& data);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+        QWidget* widget = nullptr) override;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void layoutPins();
+    void layoutEdge(Qt::Alignment edge);
+
+    QColor m_color = QColor(230, 230, 230);
+    QRectF m_rect = QRectF(-50, -30, 100, 60);
+    QList<BlockPinItem*> m_pins;
+    QList<QGraphicsItem*> m_decors;
+};

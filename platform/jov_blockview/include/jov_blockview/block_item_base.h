@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QGraphicsObject>
+
+class BlockView;
+
+// The common base of everything a BlockView draws and edits: blocks, their pins and buses.
+class BlockItemBase : public QGraphicsObject {
+    Q_OBJECT
+public:
+    // The kind of user edit that BlockView::actionEvent reports.
+    enum Action {
+        BlockAdd, // blocks were pasted or created by the user
+        BlockMove, // blocks were dragged to a new place
+        BusAdd, // a bus was drawn from one pin to another
+        BusChange, // bends of a bus were moved, added or its ends re-joined
+        Remove, // items were deleted
+    };
+    Q_ENUM(Action)
+
+    explicit BlockItemBase(QGraphicsItem* parent = nullptr);
+
+    // The first BlockView that shows this item's scene, or null.
+    BlockView* blockView() const;
+    // Rises each time the item enters a scene; BlockView lists its items in this order.
+    quint64 insertionOrder() const { return m_insertionOrder; }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    quint64 m_insertionOrder = 0;
+};

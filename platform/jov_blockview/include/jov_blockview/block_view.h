@@ -1,0 +1,138 @@
+#pragma once
+
+#include "jov_blockview/block_item_base.h"
+
+#include <QGraphicsView>
+#include <QHash>
+#include <QPointer>
+
+class BlockBusItem;
+class BlockItem;
+class BlockMiniMap;
+class BlockPinItem;
+
+// An editor of block diagrams. With the mouse: drag a block to move it (snapped to the grid),
+// click, Ctrl+click or drag a rubber band to select, drag from a pin to another pin to draw a
+// bus (releasing or clicking on empty space puts a bend there, Escape or the right button
+// gives up), drag a bus point to move it, double-click a bus to add a bend or a bend to remove
+// it, the wheel zooms, the middle button pans, Delete removes the selection. Each such edit
+// ends with actionEvent.
+class BlockView : public QGraphicsView {
+    Q_OBJECT
+    Q_PROPERTY(bool pinMulticonnect READ pinMulticonnect WRITE setPinMulticonnect)
+    Q_PROPERTY(bool miniMap READ miniMap WRITE setMiniMap)
+    Q_PROPERTY(bool gridVisible READ gridVisible WRITE setGridVisible)
+    Q_PROPERTY(bool gridSnap READ gridSnap WRITE setGridSnap)
+    Q_PROPERTY(double gridStep READ gridStep WRITE setGridStep)
+public:
+    explicit BlockView(QWidget* parent = nullptr);
+    ~BlockView() override;
+
+    // In the order they entered the scene.
+    QList<BlockItem*> blocks() const;
+    QList<BlockBusItem*> buses() const;
+    QList<BlockItem*> selectedBlocks() const;
+
+    // Puts a block, bus or other item into the diagram; the scene owns it. A bus passes
+    // through loadBus first and is replaced by what it returns (the original deleted when
+    // that differs), or dropped when it returns null.
+    void addItem(QGraphicsItem* item);
+    void removeAll();
+    // Deletes the selected blocks and buses, and the buses that end at the deleted blocks.
+    void removeSelected();
+    // Joins every bus end to the pin it touches, and loosens ends that touch none.
+    void reconnectAll();
+    // The shown pin at the scene point, or null.
+    BlockPinItem* pinAt(const QPointF& scenePoint) const;
+
+    bool pinMulticonnect() const { return m_pinMulticonnect; }
+    void setPinMulticonnect(bool on) { m_pinMulticonnect = on; }
+    bool miniMap() const;
+    void setMiniMap(bool on);
+    bool gridVisible() const { return m_gridVisible; }
+    void setGridVisible(bool on);
+    bool gridSnap() const { return m_gridSnap; }
+    void setGridSnap(bool on) { m_gridSnap = on; }
+    qreal gridStep() const { return m_gridStep; }
+    void setGridStep(qreal step);
+    QPointF snapToGrid(const QPointF& point) const;
+    // True while the user drags blocks with the mouse.
+    bool isDraggingBlocks() const { return m_draggingBlocks; }
+    qreal zoom() const { return transform().m11(); }
+    void setZoom(qreal factor);
+
+    // Called for every bus that enters the view, drawn by the user or added; returns the bus
+    // to use (the same by default).
+    virtual BlockBusItem* loadBus(BlockBusItem* bus);
+    // Called on Ctrl+V with the blocks copied by Ctrl+C that still exist and the scene point
+    // under the cursor; subclasses make the copies. Does nothing by default.
+    virtual void copyBlocks(QList<BlockItem*> blocks, QPointF scenePoint);
+
+signals:
+    void actionEvent(BlockItemBase::Action action, QList<QGraphicsItem*> items);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+    qreal m_gridStep = 10.0;
+
+private:
+    struct BusPointGrab {
+        BlockBusItem* bus = nullptr;
+        int index = -1;
+        bool moved = false;
+    };
+
+    bool startBus(BlockPinItem* pin);
+    void trackBus(const QPointF& scenePoint);
+    void finishBus(BlockPinItem* pin);
+    void cancelBus();
+    void addBend(const QPointF& scenePoint);
+    bool grabBusPoint(const QPointF& scenePoint);
+    void dragBusPoint(const QPointF& scenePoint);
+    void releaseBusPoint(const QPointF& scenePoint);
+    bool editBendAt(const QPointF& scenePoint);
+    BlockBusItem* busAt(const QPointF& scenePoint) const;
+    qreal pickTolerance() const;
+    void setHighlightedPin(BlockPinItem* pin);
+    void rememberBlockPositions();
+    QList<QGraphicsItem*> movedBlocks() const;
+    QList<QGraphicsItem*> takeSelected();
+    void deleteItems(const QList<QGraphicsItem*>& items);
+    void purgeTrash();
+    void growSceneRect();
+    void placeMiniMap();
+    void removeUserSelection();
+    void copySelection();
+    void pasteCopied();
+
+    bool m_pinMulticonnect = false;
+    bool m_gridVisible = true;
+    bool m_gridSnap = true;
+    bool m_draggingBlocks = false;
+    bool m_centred = false;
+    // The bus being drawn and its first pin; the release ending the press that finished
+    // or bent it is not a further edit.
+    BlockBusItem* m_newBus = nullptr;
+    BlockPinItem* m_newBusPin = nullptr;
+    bool m_swallowRelease = false;
+    QPoint m_pressPos;
+    BusPointGrab m_grab;
+    QPointer<BlockPinItem> m_highlightedPin;
+    bool m_panning = false;
+    QPoint m_panLast;
+    QHash<BlockItem*, QPointF> m_pressPositions;
+    QList<QPointer<BlockItem>> m_copied;
+    // Items removed by the user; deleted once receivers of actionEvent have run.
+    QList<QGraphicsItem*> m_trash;
+    BlockMiniMap* m_miniMap;
+};

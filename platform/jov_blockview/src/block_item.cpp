@@ -1,0 +1,181 @@
+#include "jov_blockview/block_item.h"
+
+#include "jov_blockview/block_bus_item.h"
+#include "jov_blockview/block_pin_item.h"
+#include "item_stream.h"
+#include "jov_blockview/block_view.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QtMath>
+
+namespace {
+constexpr quint32 blockMagic = 0x4A424C4B; // "JBLK"
+constexpr quint16 blockFormatVersion = 1;
+constexpr qreal cornerRadius = 4.0;
+constexpr qreal maxBlockSide = 100000.0;
+
+bool isEdge(Qt::Alignment edge, Qt::Alignment wanted) { return (edge & wanted) == wanted; }
+
+Qt::Alignment mainEdge(Qt::Alignment edge)
+{
+    for (Qt::Alignment e : { Qt::AlignLeft, Qt::AlignRight, Qt::AlignTop, Qt::AlignBottom })
+        if (isEdge(edge, e))
+            return e;
+    return Qt::AlignLeft;
+}
+}
+
+BlockItem::BlockItem(QGraphicsItem* parent)
+    : BlockItemBase(parent)
+{
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+}
+
+BlockItem::~BlockItem() = default;
+
+void BlockItem::setColor(const QColor& color)
+{
+    m_color = color;
+    _resize(size());
+}
+
+void BlockItem::_resize(const QSizeF& size)
+{
+    prepareGeometryChange();
+    const QSizeF s(
+        qBound(0.0, size.width(), maxBlockSide), qBound(0.0, size.height(), maxBlockSide));
+    m_rect = QRectF(QPointF(-s.width() / 2, -s.height() / 2), s);
+    layoutPins();
+    update();
+}
+
+BlockPinItem* BlockItem::addPin(
+    Qt::Alignment edge, int offset, const QString& text, bool labelVisible)
+{
+    auto* pin = new BlockPinItem(this, mainEdge(edge), offset, text, labelVisible);
+    m_pins.append(pin);
+    layoutEdge(pin->edge());
+    return pin;
+}
+
+BlockPinItem* BlockItem::pinByText(const QString& text) const
+{
+    for (BlockPinItem* pin : m_pins)
+        if (pin->text() == text)
+            return pin;
+    return nullptr;
+}
+
+BlockPinItem* BlockItem::pinAtBus(const BlockBusItem* bus) const
+{
+    for (BlockPinItem* pin : m_pins)
+        if (pin->buses().contains(const_cast<BlockBusItem*>(bus)))
+            return pin;
+    return nullptr;
+}
+
+void BlockItem::addDecor(QGraphicsItem* item)
+{
+    if (!item || m_decors.contains(item))
+        return;
+    item->setParentItem(this);
+    // Clicks on a decoration reach the block beneath it.
+    item->setAcceptedMouseButtons(Qt::NoButton);
+    m_decors.append(item);
+}
+
+void BlockItem::layoutPins()
+{
+    for (Qt::Alignment edge : { Qt::AlignLeft, Qt::AlignRight, Qt::AlignTop, Qt::AlignBottom })
+        layoutEdge(edge);
+}
+
+void BlockItem::layoutEdge(Qt::Alignment edge)
+{
+    QList<BlockPinItem*> spread;
+    for (BlockPinItem* pin : qAsConst(m_pins))
+        if (pin->edge() == edge && pin->offset() == 0)
+            spread.append(pin);
+    const bool vertical = edge == Qt::AlignLeft || edge == Qt::AlignRight;
+    const qreal length = vertical ? m_rect.height() : m_rect.width();
+    const QPointF centre = edge == Qt::AlignLeft ? QPointF(m_rect.left(), 0)
+        : edge == Qt::AlignRight                 ? QPointF(m_rect.right(), 0)
+        : edge == Qt::AlignTop                   ? QPointF(0, m_rect.top())
+                                                 : QPointF(0, m_rect.bottom());
+    for (BlockPinItem* pin : qAsConst(m_pins)) {
+        if (pin->edge() != edge)
+            continue;
+        qreal along = pin->offset();
+        if (along == 0) {
+            const int index = int(spread.indexOf(pin));
+            along = length * (index + 1) / (spread.size() + 1) - length / 2;
+        }
+        pin->setPos(centre + (vertical ? QPointF(0, along) : QPointF(along, 0)));
+    }
+}
+
+QByteArray BlockItem::save() const
+{
+    QByteArray data;
+    QDataStream stream(&data, QIODevice::WriteOnly);
+    ItemStream::writeHeader(stream, blockMagic, blockFormatVersion);
+    stream << pos() << size() << m_color << zValue();
+    writeProperties(stream);
+    return data;
+}
+
+bool BlockItem::load(const QByteArray& data)
+{
+    QDataStream stream(data);
+    if (!ItemStream::readHeader(stream, blockMagic, blockFormatVersion))
+        return false;
+    QPointF position;
+    QSizeF blockSize;
+    QColor color;
+    qreal z = 0;
+    stream >> position >> blockSize >> color >> z;
+    QList<Property> properties;
+    if (stream.status() != QDataStream::Ok || !readProperties(stream, &properties)
+        || !stream.atEnd())
+        return false;
+    if (!qIsFinite(position.x()) || !qIsFinite(position.y()) || !qIsFinite(z)
+        || !qIsFinite(blockSize.width()) || !qIsFinite(blockSize.height()))
+        return false;
+    setProperties(properties);
+    setPos(position);
+    setZValue(z);
+    m_color = color;
+    _resize(blockSize);
+    return true;
+}
+
+QRectF BlockItem::boundingRect() const { return m_rect; }
+
+void BlockItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool selected = option->state & QStyle::State_Selected;
+    // Drawn half a pen inside, so that the outline stays within the bounding rectangle.
+    const qreal penWidth = selected ? 2.0 : 1.0;
+    QPen pen(selected ? QColor(0, 120, 215) : m_color.darker(160), penWidth);
+    if (selected)
+        pen.setStyle(Qt::DashLine);
+    painter->setPen(pen);
+    painter->setBrush(m_color);
+    painter->drawRoundedRect(
+        m_rect.adjusted(penWidth / 2, penWidth / 2, -penWidth / 2, -penWidth / 2), cornerRadius,
+        cornerRadius);
+}
+
+QVariant BlockItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemPositionChange) {
+        BlockView* view = blockView();
+        if (view && view->isDraggingBlocks())
+            return view->snapToGrid(value.toPointF());
+    }
+    return BlockItemBase::itemChange(change, value);
+}

@@ -1,0 +1,663 @@
+#include "jov_blockview/block_view.h"
+
+#include "jov_blockview/block_bus_item.h"
+#include "jov_blockview/block_item.h"
+#include "jov_blockview/block_mini_map.h"
+#include "jov_blockview/block_pin_item.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr qreal minZoom = 0.1;
+constexpr qreal maxZoom = 8.0;
+constexpr qreal pickPixels = 6.0;
+constexpr qreal sceneMargin = 1000.0;
+constexpr int miniMapMargin = 8;
+
+template <typename T> QList<T*> itemsOfType(const QGraphicsScene* scene, const QGraphicsItem* skip)
+{
+    QList<T*> list;
+    for (QGraphicsItem* item : scene->items())
+        if (item->type() == T::Type && item != skip)
+            list.append(static_cast<T*>(item));
+    std::sort(list.begin(), list.end(),
+        [](const T* a, const T* b) { return a->insertionOrder() < b->insertionOrder(); });
+    return list;
+}
+
+BlockBusItem* replaceBus(BlockBusItem* original, BlockBusItem* chosen)
+{
+    if (chosen != original)
+        delete original;
+    return chosen;
+}
+}
+
+BlockView::BlockView(QWidget* parent)
+    : QGraphicsView(parent)
+{
+    qRegisterMetaType<BlockItemBase::Action>();
+    qRegisterMetaType<QList<QGraphicsItem*>>();
+    auto* scene = new QGraphicsScene(this);
+    scene->setSceneRect(-2000, -1500, 4000, 3000);
+    setScene(scene);
+    setDragMode(RubberBandDrag);
+    setRubberBandSelectionMode(Qt::IntersectsItemShape);
+    setTransformationAnchor(AnchorUnderMouse);
+    setRenderHint(QPainter::Antialiasing);
+    setViewportUpdateMode(SmartViewportUpdate);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    m_miniMap = new BlockMiniMap(this);
+    connect(scene, &QGraphicsScene::changed, this, [this] {
+        growSceneRect();
+        m_miniMap->update();
+    });
+}
+
+BlockView::~BlockView()
+{
+    cancelBus();
+    purgeTrash();
+    QGraphicsScene* own = scene();
+    setScene(nullptr);
+    delete own;
+}
+
+QList<BlockItem*> BlockView::blocks() const { return itemsOfType<BlockItem>(scene(), nullptr); }
+
+QList<BlockBusItem*> BlockView::buses() const
+{
+    return itemsOfType<BlockBusItem>(scene(), m_newBus);
+}
+
+QList<BlockItem*> BlockView::selectedBlocks() const
+{
+    QList<BlockItem*> list;
+    for (BlockItem* block : blocks())
+        if (block->isSelected())
+            list.append(block);
+    return list;
+}
+
+void BlockView::addItem(QGraphicsItem* item)
+{
+    if (!item)
+        return;
+    if (item->type() == BlockBusItem::Type) {
+        auto* bus = static_cast<BlockBusItem*>(item);
+        item = replaceBus(bus, loadBus(bus));
+        if (!item)
+            return;
+    }
+    scene()->addItem(item);
+}
+
+void BlockView::removeAll()
+{
+    cancelBus();
+    m_grab = BusPointGrab();
+    m_pressPositions.clear();
+    scene()->clear();
+}
+
+void BlockView::removeSelected() { deleteItems(takeSelected()); }
+
+QList<QGraphicsItem*> BlockView::takeSelected()
+{
+    QList<BlockItem*> blocks;
+    QList<BlockBusItem*> buses;
+    for (QGraphicsItem* item : scene()->selectedItems()) {
+        if (item->type() == BlockItem::Type)
+            blocks.append(static_cast<BlockItem*>(item));
+        else if (item->type() == BlockBusItem::Type && item != m_newBus)
+            buses.append(static_cast<BlockBusItem*>(item));
+    }
+    for (BlockItem* block : qAsConst(blocks))
+        for (BlockPinItem* pin : block->pins())
+            for (BlockBusItem* bus : pin->buses())
+                if (bus != m_newBus && !buses.contains(bus))
+                    buses.append(bus);
+    if (m_newBus && m_newBusPin && blocks.contains(m_newBusPin->block()))
+        cancelBus();
+    QList<QGraphicsItem*> taken;
+    for (BlockBusItem* bus : qAsConst(buses)) {
+        // Loosened now, so that no pin left in the diagram lists a removed bus.
+        bus->setStartPin(nullptr);
+        bus->setEndPin(nullptr);
+        if (m_grab.bus == bus)
+            m_grab = BusPointGrab();
+        scene()->removeItem(bus);
+        taken.append(bus);
+    }
+    for (BlockItem* block : qAsConst(blocks)) {
+        m_pressPositions.remove(block);
+        scene()->removeItem(block);
+        taken.append(block);
+    }
+    return taken;
+}
+
+void BlockView::deleteItems(const QList<QGraphicsItem*>& items) { qDeleteAll(items); }
+
+void BlockView::purgeTrash()
+{
+    const QList<QGraphicsItem*> trash = m_trash;
+    m_trash.clear();
+    deleteItems(trash);
+}
+
+void BlockView::removeUserSelection()
+{
+    const QList<QGraphicsItem*> removed = takeSelected();
+    if (removed.isEmpty())
+        return;
+    m_trash += removed;
+    emit actionEvent(BlockItemBase::Remove, removed);
+    // Queued after whatever the receivers queued, so they may still look at the items.
+    QMetaObject::invokeMethod(
+        this, [this] { purgeTrash(); }, Qt::QueuedConnection);
+}
+
+void BlockView::reconnectAll()
+{
+    const QList<BlockItem*> allBlocks = blocks();
+    auto pinTouching = [&](const QPointF& point, BlockBusItem* bus) -> BlockPinItem* {
+        for (BlockItem* block : allBlocks)
+            for (BlockPinItem* pin : block->pins()) {
+                const QPointF d = pin->scenePos() - point;
+                const bool touches
+                    = QPointF::dotProduct(d, d) <= BlockPinItem::Radius * BlockPinItem::Radius;
+                if (touches
+                    && (m_pinMulticonnect || pin->buses().isEmpty() || pin->buses().contains(bus)))
+                    return pin;
+            }
+        return nullptr;
+    };
+    for (BlockBusItem* bus : buses()) {
+        const QPolygonF points = bus->points();
+        if (points.size() < 2)
+            continue;
+        bus->setStartPin(pinTouching(points.first(), bus));
+        bus->setEndPin(pinTouching(points.last(), bus));
+    }
+}
+
+BlockPinItem* BlockView::pinAt(const QPointF& scenePoint) const
+{
+    for (QGraphicsItem* item : scene()->items(scenePoint))
+        if (item->type() == BlockPinItem::Type && item->isVisible())
+            return static_cast<BlockPinItem*>(item);
+    return nullptr;
+}
+
+BlockBusItem* BlockView::busAt(const QPointF& scenePoint) const
+{
+    for (QGraphicsItem* item : scene()->items(scenePoint))
+        if (item->type() == BlockBusItem::Type && item != m_newBus)
+            return static_cast<BlockBusItem*>(item);
+    return nullptr;
+}
+
+bool BlockView::miniMap() const { return !m_miniMap->isHidden(); }
+
+void BlockView::setMiniMap(bool on)
+{
+    m_miniMap->setVisible(on);
+    placeMiniMap();
+}
+
+void BlockView::setGridVisible(bool on)
+{
+    m_gridVisible = on;
+    resetCachedContent();
+    viewport()->update();
+}
+
+void BlockView::setGridStep(qreal step)
+{
+    if (!(step > 0) || !qIsFinite(step))
+        return;
+    m_gridStep = step;
+    resetCachedContent();
+    viewport()->update();
+}
+
+QPointF BlockView::snapToGrid(const QPointF& point) const
+{
+    if (!m_gridSnap)
+        return point;
+    return QPointF(std::round(point.x() / m_gridStep) * m_gridStep,
+        std::round(point.y() / m_gridStep) * m_gridStep);
+}
+
+void BlockView::setZoom(qreal factor)
+{
+    const qreal bounded = qBound(minZoom, factor, maxZoom);
+    const qreal change = bounded / zoom();
+    scale(change, change);
+    m_miniMap->update();
+}
+
+qreal BlockView::pickTolerance() const { return pickPixels / zoom(); }
+
+BlockBusItem* BlockView::loadBus(BlockBusItem* bus) { return bus; }
+
+void BlockView::copyBlocks(QList<BlockItem*>, QPointF) { }
+
+bool BlockView::startBus(BlockPinItem* pin)
+{
+    BlockBusItem* fresh = new BlockBusItem(false);
+    BlockBusItem* bus = replaceBus(fresh, loadBus(fresh));
+    if (!bus)
+        return false;
+    const QPointF at = pin->scenePos();
+    bus->setPoints(QPolygonF() << at << at);
+    scene()->addItem(bus);
+    bus->setStartPin(pin);
+    scene()->clearSelection();
+    m_newBus = bus;
+    m_newBusPin = pin;
+    return true;
+}
+
+void BlockView::trackBus(const QPointF& scenePoint)
+{
+    BlockPinItem* pin = pinAt(scenePoint);
+    if (pin && (pin == m_newBusPin || !pin->acceptsBus(m_pinMulticonnect)))
+        pin = nullptr;
+    setHighlightedPin(pin);
+    m_newBus->setPoint(
+        int(m_newBus->points().size()) - 1, pin ? pin->scenePos() : snapToGrid(scenePoint));
+}
+
+void BlockView::addBend(const QPointF& scenePoint)
+{
+    const QPointF at = snapToGrid(scenePoint);
+    const QPolygonF points = m_newBus->points();
+    if (points.size() >= 2 && points.at(points.size() - 2) == at)
+        return;
+    m_newBus->setPoint(int(points.size()) - 1, at);
+    m_newBus->insertPoint(int(points.size()), at);
+}
+
+void BlockView::finishBus(BlockPinItem* pin)
+{
+    BlockBusItem* bus = m_newBus;
+    m_newBus = nullptr;
+    m_newBusPin = nullptr;
+    setHighlightedPin(nullptr);
+    bus->setEndPin(pin);
+    // Clicks that put no new bend leave repeated points behind.
+    QPolygonF points = bus->points();
+    for (int i = int(points.size()) - 2; i > 0; --i)
+        if (points.at(i) == points.at(i + 1) || points.at(i) == points.at(i - 1))
+            points.removeAt(i);
+    bus->setPoints(points);
+    emit actionEvent(BlockItemBase::BusAdd, { bus });
+}
+
+void BlockView::cancelBus()
+{
+    if (!m_newBus)
+        return;
+    BlockBusItem* bus = m_newBus;
+    m_newBus = nullptr;
+    m_newBusPin = nullptr;
+    setHighlightedPin(nullptr);
+    delete bus;
+}
+
+void BlockView::setHighlightedPin(BlockPinItem* pin)
+{
+    if (m_highlightedPin == pin)
+        return;
+    if (m_highlightedPin)
+        m_highlightedPin->setHighlighted(false);
+    m_highlightedPin = pin;
+    if (pin)
+        pin->setHighlighted(true);
+}
+
+bool BlockView::grabBusPoint(const QPointF& scenePoint)
+{
+    for (QGraphicsItem* item : scene()->items(scenePoint)) {
+        if (item->type() != BlockBusItem::Type || item == m_newBus)
+            continue;
+        auto* bus = static_cast<BlockBusItem*>(item);
+        const int index = bus->pointAt(scenePoint, pickTolerance());
+        if (index < 0)
+            continue;
+        scene()->clearSelection();
+        bus->setSelected(true);
+        m_grab.bus = bus;
+        m_grab.index = index;
+        m_grab.moved = false;
+        return true;
+    }
+    return false;
+}
+
+void BlockView::dragBusPoint(const QPointF& scenePoint)
+{
+    BlockBusItem* bus = m_grab.bus;
+    const bool end = m_grab.index == 0 || m_grab.index == bus->points().size() - 1;
+    BlockPinItem* pin = end ? pinAt(scenePoint) : nullptr;
+    BlockPinItem* current = m_grab.index == 0 ? bus->startPin() : bus->endPin();
+    if (pin && pin != current && !pin->acceptsBus(m_pinMulticonnect))
+        pin = nullptr;
+    setHighlightedPin(pin);
+    bus->setPoint(m_grab.index, pin ? pin->scenePos() : snapToGrid(scenePoint));
+    m_grab.moved = true;
+}
+
+void BlockView::releaseBusPoint(const QPointF& scenePoint)
+{
+    const BusPointGrab grab = m_grab;
+    m_grab = BusPointGrab();
+    setHighlightedPin(nullptr);
+    if (!grab.moved)
+        return;
+    BlockBusItem* bus = grab.bus;
+    const bool start = grab.index == 0;
+    if (start || grab.index == bus->points().size() - 1) {
+        BlockPinItem* current = start ? bus->startPin() : bus->endPin();
+        BlockPinItem* pin = pinAt(scenePoint);
+        if (pin && pin != current && !pin->acceptsBus(m_pinMulticonnect))
+            pin = nullptr;
+        if (start)
+            bus->setStartPin(pin);
+        else
+            bus->setEndPin(pin);
+    }
+    emit actionEvent(BlockItemBase::BusChange, { bus });
+}
+
+bool BlockView::editBendAt(const QPointF& scenePoint)
+{
+    BlockBusItem* bus = busAt(scenePoint);
+    if (!bus)
+        return false;
+    const int last = int(bus->points().size()) - 1;
+    const int index = bus->pointAt(scenePoint, pickTolerance());
+    if (index == 0 || index == last)
+        return false;
+    if (index > 0) {
+        bus->removePoint(index);
+    } else {
+        const int segment = bus->segmentAt(scenePoint, pickTolerance());
+        if (segment < 0)
+            return false;
+        bus->insertPoint(segment + 1, snapToGrid(scenePoint));
+    }
+    emit actionEvent(BlockItemBase::BusChange, { bus });
+    return true;
+}
+
+void BlockView::rememberBlockPositions()
+{
+    m_pressPositions.clear();
+    for (BlockItem* block : blocks())
+        m_pressPositions.insert(block, block->pos());
+}
+
+QList<QGraphicsItem*> BlockView::movedBlocks() const
+{
+    QList<QGraphicsItem*> moved;
+    for (BlockItem* block : blocks()) {
+        auto it = m_pressPositions.constFind(block);
+        if (it != m_pressPositions.constEnd() && it.value() != block->pos())
+            moved.append(block);
+    }
+    return moved;
+}
+
+void BlockView::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF scenePoint = mapToScene(event->pos());
+    m_pressPos = event->pos();
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = true;
+        m_panLast = event->pos();
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    if (m_newBus) {
+        if (event->button() == Qt::RightButton) {
+            cancelBus();
+        } else if (event->button() == Qt::LeftButton) {
+            BlockPinItem* pin = pinAt(scenePoint);
+            if (pin && pin != m_newBusPin && pin->acceptsBus(m_pinMulticonnect))
+                finishBus(pin);
+            else if (!pin)
+                addBend(scenePoint);
+            m_swallowRelease = true;
+        }
+        event->accept();
+        return;
+    }
+    const bool plainLeft = event->button() == Qt::LeftButton
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+    if (plainLeft) {
+        BlockPinItem* pin = pinAt(scenePoint);
+        if (pin && pin->acceptsBus(m_pinMulticonnect) && startBus(pin)) {
+            event->accept();
+            return;
+        }
+        if (grabBusPoint(scenePoint)) {
+            event->accept();
+            return;
+        }
+    }
+    rememberBlockPositions();
+    m_draggingBlocks = event->button() == Qt::LeftButton;
+    QGraphicsView::mousePressEvent(event);
+}
+
+void BlockView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_panning) {
+        const QPoint delta = event->pos() - m_panLast;
+        m_panLast = event->pos();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    const QPointF scenePoint = mapToScene(event->pos());
+    if (m_newBus) {
+        trackBus(scenePoint);
+        event->accept();
+        return;
+    }
+    if (m_grab.bus) {
+        dragBusPoint(scenePoint);
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void BlockView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF scenePoint = mapToScene(event->pos());
+    if (m_panning) {
+        if (event->button() == Qt::MiddleButton) {
+            m_panning = false;
+            viewport()->unsetCursor();
+        }
+        event->accept();
+        return;
+    }
+    if (m_swallowRelease) {
+        m_swallowRelease = false;
+        event->accept();
+        return;
+    }
+    if (m_newBus) {
+        if (event->button() == Qt::LeftButton) {
+            BlockPinItem* pin = pinAt(scenePoint);
+            const bool dragged = (event->pos() - m_pressPos).manhattanLength()
+                >= QApplication::startDragDistance();
+            if (pin && pin != m_newBusPin && pin->acceptsBus(m_pinMulticonnect))
+                finishBus(pin);
+            else if (!pin && dragged)
+                addBend(scenePoint);
+        }
+        event->accept();
+        return;
+    }
+    if (m_grab.bus) {
+        releaseBusPoint(scenePoint);
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+    if (m_draggingBlocks && event->button() == Qt::LeftButton) {
+        m_draggingBlocks = false;
+        const QList<QGraphicsItem*> moved = movedBlocks();
+        m_pressPositions.clear();
+        if (!moved.isEmpty())
+            emit actionEvent(BlockItemBase::BlockMove, moved);
+    }
+}
+
+void BlockView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_newBus) {
+        mousePressEvent(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && editBendAt(mapToScene(event->pos()))) {
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+void BlockView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_newBus) {
+        cancelBus();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        removeUserSelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteCopied();
+        event->accept();
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
+}
+
+void BlockView::copySelection()
+{
+    m_copied.clear();
+    for (BlockItem* block : selectedBlocks())
+        m_copied.append(block);
+}
+
+void BlockView::pasteCopied()
+{
+    QList<BlockItem*> live;
+    for (const QPointer<BlockItem>& block : qAsConst(m_copied))
+        if (block && block->scene() == scene())
+            live.append(block);
+    if (live.isEmpty())
+        return;
+    copyBlocks(live, mapToScene(viewport()->mapFromGlobal(QCursor::pos())));
+}
+
+void BlockView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    setZoom(zoom() * qPow(1.0015, delta));
+    event->accept();
+}
+
+void BlockView::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    painter->fillRect(rect, palette().color(QPalette::Base));
+    if (!m_gridVisible)
+        return;
+    // Lines closer than a few pixels would only grey the background out.
+    qreal step = m_gridStep;
+    while (step * zoom() < 6.0)
+        step *= 5;
+    const qreal major = step * 5;
+    const QColor minorColor(235, 235, 240);
+    const QColor majorColor(215, 215, 225);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    for (qreal x = std::floor(rect.left() / step) * step; x <= rect.right(); x += step) {
+        painter->setPen(
+            QPen(std::fmod(std::abs(x), major) < step / 2 ? majorColor : minorColor, 0));
+        painter->drawLine(QLineF(x, rect.top(), x, rect.bottom()));
+    }
+    for (qreal y = std::floor(rect.top() / step) * step; y <= rect.bottom(); y += step) {
+        painter->setPen(
+            QPen(std::fmod(std::abs(y), major) < step / 2 ? majorColor : minorColor, 0));
+        painter->drawLine(QLineF(rect.left(), y, rect.right(), y));
+    }
+}
+
+void BlockView::growSceneRect()
+{
+    const QRectF needed = scene()->itemsBoundingRect().adjusted(
+        -sceneMargin, -sceneMargin, sceneMargin, sceneMargin);
+    if (!scene()->sceneRect().contains(needed))
+        scene()->setSceneRect(scene()->sceneRect().united(needed));
+}
+
+void BlockView::placeMiniMap()
+{
+    const QRect area = viewport()->geometry();
+    m_miniMap->move(area.right() - m_miniMap->width() - miniMapMargin,
+        area.bottom() - m_miniMap->height() - miniMapMargin);
+    m_miniMap->raise();
+}
+
+void BlockView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    placeMiniMap();
+}
+
+void BlockView::showEvent(QShowEvent* event)
+{
+    QGraphicsView::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        const QRectF items = scene()->itemsBoundingRect();
+        centerOn(items.isNull() ? QPointF(0, 0) : items.center());
+    }
+    placeMiniMap();
+}
+
+void BlockView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    m_miniMap->update();
+}

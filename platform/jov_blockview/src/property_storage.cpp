@@ -1,0 +1,135 @@
+#include "jov_blockview/property_storage.h"
+
+#include <QColor>
+#include <QDataStream>
+#include <QPointF>
+#include <QSizeF>
+
+namespace {
+
+// Values are read back only for these types. Containers of variants are left out on
+// purpose: they nest, and forged bytes could nest them deep enough to exhaust the stack.
+bool isStorableType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+    case QMetaType::QByteArray:
+    case QMetaType::QColor:
+    case QMetaType::QPointF:
+    case QMetaType::QSizeF:
+    case QMetaType::QRectF:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool readValue(QDataStream& stream, QVariant* value)
+{
+    // The layout is the one QDataStream gives a QVariant: type id, null flag, payload.
+    quint32 typeId = 0;
+    qint8 isNull = 0;
+    stream >> typeId >> isNull;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (typeId == QMetaType::UnknownType) {
+        *value = QVariant();
+        return true;
+    }
+    if (!isStorableType(int(typeId))) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    const QMetaType type { int(typeId) };
+    QVariant result(type);
+    if (!type.load(stream, result.data()))
+        return false;
+    *value = result;
+    return stream.status() == QDataStream::Ok;
+}
+
+} // namespace
+
+PropertyStorage::~PropertyStorage() = default;
+
+void PropertyStorage::addProperty(const Property& property)
+{
+    const int index = indexOf(property.name);
+    if (index < 0)
+        m_properties.append(property);
+    else
+        m_properties[index] = property;
+}
+
+PropertyStorage::Property PropertyStorage::propertyByName(const QString& name) const
+{
+    const int index = indexOf(name);
+    return index < 0 ? Property(name) : m_properties.at(index);
+}
+
+bool PropertyStorage::hasProperty(const QString& name) const { return indexOf(name) >= 0; }
+
+bool PropertyStorage::removeProperty(const QString& name)
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return false;
+    m_properties.removeAt(index);
+    return true;
+}
+
+void PropertyStorage::clearProperties() { m_properties.clear(); }
+
+int PropertyStorage::indexOf(const QString& name) const
+{
+    for (int i = 0; i < m_properties.size(); ++i)
+        if (m_properties.at(i).name == name)
+            return i;
+    return -1;
+}
+
+void PropertyStorage::writeProperties(QDataStream& stream) const
+{
+    stream << quint32(m_properties.size());
+    for (const Property& p : m_properties) {
+        stream << p.name << p.comment;
+        if (isStorableType(p.value.typeId()))
+            stream << p.value;
+        else
+            stream << QVariant(); // never written as bytes we would refuse to read back
+        stream << qint32(p.flags);
+    }
+}
+
+bool PropertyStorage::readProperties(QDataStream& stream, QList<Property>* properties)
+{
+    quint32 count = 0;
+    stream >> count;
+    properties->clear();
+    // The count comes from outside: nothing is reserved for it, and reading stops at the
+    // first fault, so a forged count cannot make us allocate more than the bytes hold.
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        Property p;
+        qint32 flags = 0;
+        stream >> p.name >> p.comment;
+        if (!readValue(stream, &p.value))
+            return false;
+        stream >> flags;
+        p.flags = flags;
+        if (stream.status() == QDataStream::Ok)
+            properties->append(p);
+    }
+    return stream.status() == QDataStream::Ok;
+}

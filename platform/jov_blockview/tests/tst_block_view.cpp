@@ -1,0 +1,479 @@
+#include "jov_blockview/aligned_text_item.h"
+#include "jov_blockview/block_bus_item.h"
+#include "jov_blockview/block_item.h"
+#include "jov_blockview/block_pin_item.h"
+#include "jov_blockview/block_view.h"
+
+#include <QGraphicsSimpleTextItem>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The diagram editor as a person uses it: mouse and keys on a shown view.
+class TestBlockView : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void dragFromPinToPinDrawsOneBus();
+    void releasingOnEmptySpaceBendsTheBus();
+    void escapeAbandonsTheBusBeingDrawn();
+    void singleConnectPinTakesOneBus();
+    void draggingABusEndReconnectsIt();
+    void movingABlockDragsItsBusesAndSnaps();
+    void rubberBandAndCtrlClickSelect();
+    void deleteKeyRemovesSelectionAndItsBuses();
+    void doubleClickAddsAndRemovesBends();
+    void wheelZoomsAndMiddleButtonPans();
+    void miniMapOption();
+
+    void blockSaveLoadRoundTrip();
+    void busSaveLoadRoundTripAndReconnect();
+    void truncatedOrForeignBytesAreRejected_data();
+    void truncatedOrForeignBytesAreRejected();
+    void nestedVariantsAreNotRead();
+
+    void propertiesReplaceInPlace();
+    void alignedTextKeepsItsAnchor();
+
+private:
+    BlockItem* makeBlock(const QPointF& at);
+    QPoint viewPoint(const QPointF& scenePoint) const;
+    QPoint pinPoint(BlockItem* block, const QString& text) const;
+    void drag(const QPoint& from, const QPoint& to, Qt::MouseButton button = Qt::LeftButton);
+
+    BlockView* m_view = nullptr;
+    BlockItem* m_a = nullptr;
+    BlockItem* m_b = nullptr;
+    QSignalSpy* m_actions = nullptr;
+};
+
+BlockItem* TestBlockView::makeBlock(const QPointF& at)
+{
+    auto* block = new BlockItem;
+    block->_resize(QSizeF(100, 60));
+    block->addPin(Qt::AlignLeft, 0, "in", true);
+    block->addPin(Qt::AlignRight, 0, "out", true);
+    block->setPos(at);
+    m_view->addItem(block);
+    return block;
+}
+
+void TestBlockView::init()
+{
+    m_view = new BlockView;
+    m_view->resize(800, 600);
+    m_view->setMiniMap(false);
+    m_a = makeBlock(QPointF(-150, 0));
+    m_b = makeBlock(QPointF(150, 0));
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    m_view->centerOn(0, 0);
+    m_actions = new QSignalSpy(m_view, &BlockView::actionEvent);
+}
+
+void TestBlockView::cleanup()
+{
+    delete m_actions;
+    delete m_view;
+    m_actions = nullptr;
+    m_view = nullptr;
+}
+
+QPoint TestBlockView::viewPoint(const QPointF& scenePoint) const
+{
+    return m_view->mapFromScene(scenePoint);
+}
+
+QPoint TestBlockView::pinPoint(BlockItem* block, const QString& text) const
+{
+    return viewPoint(block->pinByText(text)->scenePos());
+}
+
+void TestBlockView::drag(const QPoint& from, const QPoint& to, Qt::MouseButton button)
+{
+    QWidget* port = m_view->viewport();
+    QTest::mousePress(port, button, {}, from);
+    const QPoint step = (to - from) / 4;
+    for (int i = 1; i < 4; ++i)
+        QTest::mouseMove(port, from + step * i);
+    QTest::mouseMove(port, to);
+    QTest::mouseRelease(port, button, {}, to);
+}
+
+void TestBlockView::dragFromPinToPinDrawsOneBus()
+{
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+
+    QCOMPARE(m_view->buses().size(), 1);
+    BlockBusItem* bus = m_view->buses().first();
+    QCOMPARE(bus->connectedBlocks(), (QList<BlockItem*> { m_a, m_b }));
+    QCOMPARE(m_a->pinAtBus(bus)->text(), QString("out"));
+    QCOMPARE(m_b->pinAtBus(bus)->text(), QString("in"));
+    QCOMPARE(m_b->pinByText("in")->buses(), QList<BlockBusItem*> { bus });
+    QCOMPARE(bus->points().first(), m_a->pinByText("out")->scenePos());
+    QCOMPARE(bus->points().last(), m_b->pinByText("in")->scenePos());
+    QCOMPARE(m_actions->size(), 1);
+    QCOMPARE(m_actions->at(0).at(0).value<BlockItemBase::Action>(), BlockItemBase::BusAdd);
+    QCOMPARE(m_actions->at(0).at(1).value<QList<QGraphicsItem*>>(), QList<QGraphicsItem*> { bus });
+}
+
+void TestBlockView::releasingOnEmptySpaceBendsTheBus()
+{
+    QWidget* port = m_view->viewport();
+    const QPoint bend = viewPoint(QPointF(0, 100));
+    drag(pinPoint(m_a, "out"), bend);
+    QCOMPARE(m_actions->size(), 0);
+    QTest::mouseMove(port, pinPoint(m_b, "in"));
+    QTest::mouseClick(port, Qt::LeftButton, {}, pinPoint(m_b, "in"));
+
+    QCOMPARE(m_view->buses().size(), 1);
+    const QPolygonF points = m_view->buses().first()->points();
+    QCOMPARE(points.size(), 3);
+    QCOMPARE(points.at(1), m_view->snapToGrid(m_view->mapToScene(bend)));
+    QCOMPARE(m_actions->size(), 1);
+}
+
+void TestBlockView::escapeAbandonsTheBusBeingDrawn()
+{
+    drag(pinPoint(m_a, "out"), viewPoint(QPointF(0, 100)));
+    QTest::keyClick(m_view, Qt::Key_Escape);
+    QVERIFY(m_view->buses().isEmpty());
+    QVERIFY(m_a->pinByText("out")->buses().isEmpty());
+    QCOMPARE(m_actions->size(), 0);
+}
+
+void TestBlockView::singleConnectPinTakesOneBus()
+{
+    BlockItem* c = makeBlock(QPointF(150, 150));
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+    QCOMPARE(m_view->buses().size(), 1);
+
+    // A second drag into the taken pin draws nothing there.
+    drag(pinPoint(c, "out"), pinPoint(m_b, "in"));
+    QTest::keyClick(m_view, Qt::Key_Escape);
+    QCOMPARE(m_view->buses().size(), 1);
+    QCOMPARE(m_b->pinByText("in")->buses().size(), 1);
+
+    m_view->setPinMulticonnect(true);
+    drag(pinPoint(c, "out"), pinPoint(m_b, "in"));
+    QCOMPARE(m_view->buses().size(), 2);
+    QCOMPARE(m_b->pinByText("in")->buses().size(), 2);
+}
+
+void TestBlockView::draggingABusEndReconnectsIt()
+{
+    BlockItem* c = makeBlock(QPointF(150, 150));
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+    BlockBusItem* bus = m_view->buses().first();
+    m_actions->clear();
+
+    // With single-connect pins, pressing the taken pin picks the bus end up.
+    drag(pinPoint(m_b, "in"), pinPoint(c, "in"));
+    QCOMPARE(m_view->buses(), QList<BlockBusItem*> { bus });
+    QCOMPARE(bus->connectedBlocks(), (QList<BlockItem*> { m_a, c }));
+    QVERIFY(m_b->pinByText("in")->buses().isEmpty());
+    QCOMPARE(m_actions->size(), 1);
+    QCOMPARE(m_actions->at(0).at(0).value<BlockItemBase::Action>(), BlockItemBase::BusChange);
+
+    drag(pinPoint(c, "in"), viewPoint(QPointF(20, 250)));
+    QCOMPARE(bus->connectedBlocks(), QList<BlockItem*> { m_a });
+    QVERIFY(c->pinByText("in")->buses().isEmpty());
+}
+
+void TestBlockView::movingABlockDragsItsBusesAndSnaps()
+{
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+    BlockBusItem* bus = m_view->buses().first();
+    m_actions->clear();
+
+    drag(viewPoint(m_b->pos() + QPointF(0, 10)), viewPoint(m_b->pos() + QPointF(43, 87)));
+
+    const qreal g = m_view->gridStep();
+    QCOMPARE(std::fmod(m_b->pos().x(), g), 0.0);
+    QCOMPARE(std::fmod(m_b->pos().y(), g), 0.0);
+    QVERIFY(m_b->pos().y() > 50);
+    QCOMPARE(bus->points().last(), m_b->pinByText("in")->scenePos());
+    QCOMPARE(bus->points().first(), m_a->pinByText("out")->scenePos());
+    QCOMPARE(m_actions->size(), 1);
+    QCOMPARE(m_actions->at(0).at(0).value<BlockItemBase::Action>(), BlockItemBase::BlockMove);
+    QCOMPARE(m_actions->at(0).at(1).value<QList<QGraphicsItem*>>(), QList<QGraphicsItem*> { m_b });
+}
+
+void TestBlockView::rubberBandAndCtrlClickSelect()
+{
+    drag(viewPoint(QPointF(-260, -100)), viewPoint(QPointF(260, 100)));
+    QCOMPARE(m_view->selectedBlocks(), (QList<BlockItem*> { m_a, m_b }));
+    QCOMPARE(m_actions->size(), 0);
+
+    QTest::mouseClick(
+        m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, viewPoint(m_a->pos()));
+    QCOMPARE(m_view->selectedBlocks(), QList<BlockItem*> { m_b });
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, viewPoint(m_a->pos()));
+    QCOMPARE(m_view->selectedBlocks(), QList<BlockItem*> { m_a });
+}
+
+void TestBlockView::deleteKeyRemovesSelectionAndItsBuses()
+{
+    BlockItem* c = makeBlock(QPointF(150, 150));
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+    drag(pinPoint(c, "out"), pinPoint(m_a, "in"));
+    QCOMPARE(m_view->buses().size(), 2);
+    m_actions->clear();
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, viewPoint(m_b->pos()));
+    QTest::keyClick(m_view, Qt::Key_Delete);
+
+    QCOMPARE(m_view->blocks(), (QList<BlockItem*> { m_a, c }));
+    QCOMPARE(m_view->buses().size(), 1);
+    QVERIFY(m_a->pinByText("out")->buses().isEmpty());
+    QCOMPARE(m_actions->size(), 1);
+    QCOMPARE(m_actions->at(0).at(0).value<BlockItemBase::Action>(), BlockItemBase::Remove);
+    QCOMPARE(m_actions->at(0).at(1).value<QList<QGraphicsItem*>>().size(), 2);
+
+    // Nothing selected: nothing to report.
+    QTest::keyClick(m_view, Qt::Key_Delete);
+    QCOMPARE(m_actions->size(), 1);
+
+    m_view->scene()->clearSelection();
+    m_view->buses().first()->setSelected(true);
+    m_view->removeSelected();
+    QVERIFY(m_view->buses().isEmpty());
+    QVERIFY(c->pinByText("out")->buses().isEmpty());
+    QCOMPARE(m_view->blocks().size(), 2);
+    QCoreApplication::processEvents(); // the removed items are deleted here
+}
+
+void TestBlockView::doubleClickAddsAndRemovesBends()
+{
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+    BlockBusItem* bus = m_view->buses().first();
+    m_actions->clear();
+    const QPoint middle = viewPoint(QPointF(0, 0));
+
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, middle);
+    QCOMPARE(bus->points().size(), 3);
+    QCOMPARE(m_actions->size(), 1);
+
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, middle);
+    QCOMPARE(bus->points().size(), 2);
+    QCOMPARE(m_actions->size(), 2);
+}
+
+void TestBlockView::wheelZoomsAndMiddleButtonPans()
+{
+    const QPoint centre = m_view->viewport()->rect().center();
+    QWheelEvent wheel(centre, m_view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_view->viewport(), &wheel);
+    QVERIFY(m_view->zoom() > 1.1);
+    for (int i = 0; i < 100; ++i)
+        QApplication::sendEvent(m_view->viewport(), &wheel);
+    QVERIFY(m_view->zoom() <= 8.0);
+
+    m_view->setZoom(1.0);
+    const int h = m_view->horizontalScrollBar()->value();
+    const int v = m_view->verticalScrollBar()->value();
+    drag(centre, centre + QPoint(-40, -30), Qt::MiddleButton);
+    QCOMPARE(m_view->horizontalScrollBar()->value(), h + 40);
+    QCOMPARE(m_view->verticalScrollBar()->value(), v + 30);
+    QVERIFY(m_view->selectedBlocks().isEmpty());
+}
+
+void TestBlockView::miniMapOption()
+{
+    QVERIFY(!m_view->miniMap());
+    QVERIFY(m_view->setProperty("miniMap", true));
+    QVERIFY(m_view->miniMap());
+    QList<QWidget*> maps;
+    for (QWidget* w : m_view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->inherits("BlockMiniMap"))
+            maps.append(w);
+    QCOMPARE(maps.size(), 1);
+    QWidget* map = maps.first();
+    QVERIFY(map->isVisible());
+    QVERIFY(m_view->viewport()->geometry().contains(map->geometry()));
+
+    // Pressing the map's left edge moves the view towards the left of the diagram.
+    const QPointF before = m_view->mapToScene(m_view->viewport()->rect().center());
+    QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(6, map->height() / 2));
+    const QPointF after = m_view->mapToScene(m_view->viewport()->rect().center());
+    QVERIFY(after.x() < before.x());
+}
+
+void TestBlockView::blockSaveLoadRoundTrip()
+{
+    m_a->setPos(QPointF(-130, 40));
+    m_a->setColor(QColor(12, 34, 56));
+    m_a->_resize(QSizeF(120, 70));
+    m_a->addProperty(PropertyStorage::Property("__type", "", 2, 0));
+    m_a->addProperty(PropertyStorage::Property("name", "a comment", QString("gps"), 5));
+    m_a->addProperty(PropertyStorage::Property("timeout", "", 2.5, 0));
+    m_a->addProperty(PropertyStorage::Property("empty", "", QVariant(), 0));
+    const QByteArray saved = m_a->save();
+
+    BlockItem copy;
+    copy.addProperty(PropertyStorage::Property("stale", "", 1, 0));
+    QVERIFY(copy.load(saved));
+    QCOMPARE(copy.pos(), QPointF(-130, 40));
+    QCOMPARE(copy.size(), QSizeF(120, 70));
+    QCOMPARE(copy.color(), QColor(12, 34, 56));
+    QCOMPARE(copy.properties().size(), 4);
+    QVERIFY(!copy.hasProperty("stale"));
+    QCOMPARE(copy.propertyByName("__type").value, QVariant(2));
+    QCOMPARE(copy.propertyByName("name").value, QVariant(QString("gps")));
+    QCOMPARE(copy.propertyByName("name").comment, QString("a comment"));
+    QCOMPARE(copy.propertyByName("name").flags, 5);
+    QCOMPARE(copy.propertyByName("timeout").value, QVariant(2.5));
+    QVERIFY(!copy.propertyByName("empty").value.isValid());
+    QCOMPARE(copy.save(), saved);
+}
+
+void TestBlockView::busSaveLoadRoundTripAndReconnect()
+{
+    drag(pinPoint(m_a, "out"), viewPoint(QPointF(0, 100)));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, pinPoint(m_b, "in"));
+    BlockBusItem* bus = m_view->buses().first();
+    bus->setAttribute(3);
+    bus->setColor(QColor(200, 10, 10));
+    const QByteArray busBytes = bus->save();
+    const QByteArray aBytes = m_a->save();
+    const QByteArray bBytes = m_b->save();
+
+    m_view->removeAll();
+    QVERIFY(m_view->blocks().isEmpty());
+    QVERIFY(m_view->buses().isEmpty());
+
+    auto* loadedBus = new BlockBusItem(false);
+    QVERIFY(loadedBus->load(busBytes));
+    m_view->addItem(loadedBus);
+    BlockItem* a = makeBlock(QPointF());
+    BlockItem* b = makeBlock(QPointF());
+    QVERIFY(a->load(aBytes));
+    QVERIFY(b->load(bBytes));
+    QVERIFY(loadedBus->connectedBlocks().isEmpty());
+    m_view->reconnectAll();
+
+    QCOMPARE(loadedBus->attribute(), 3);
+    QCOMPARE(loadedBus->color(), QColor(200, 10, 10));
+    QCOMPARE(loadedBus->points().size(), 3);
+    QCOMPARE(loadedBus->connectedBlocks(), (QList<BlockItem*> { a, b }));
+    QCOMPARE(a->pinAtBus(loadedBus)->text(), QString("out"));
+    QCOMPARE(b->pinAtBus(loadedBus)->text(), QString("in"));
+
+    // Moving a block away and joining again loosens the end it left.
+    b->setPos(b->pos() + QPointF(0, 300));
+    QCOMPARE(loadedBus->points().last(), b->pinByText("in")->scenePos());
+    loadedBus->setEndPin(nullptr);
+    loadedBus->setPoint(2, QPointF(500, 500));
+    m_view->reconnectAll();
+    QCOMPARE(loadedBus->connectedBlocks(), QList<BlockItem*> { a });
+}
+
+void TestBlockView::truncatedOrForeignBytesAreRejected_data()
+{
+    QTest::addColumn<bool>("isBus");
+    QTest::addColumn<QByteArray>("bytes");
+
+    BlockItem block;
+    block._resize(QSizeF(40, 40));
+    block.addProperty(PropertyStorage::Property("name", "", QString("device"), 0));
+    block.addProperty(PropertyStorage::Property("rate", "", 9600, 0));
+    const QByteArray blockBytes = block.save();
+    BlockBusItem bus;
+    bus.setPoints(QPolygonF() << QPointF(1, 2) << QPointF(3, 4) << QPointF(5, 6));
+    const QByteArray busBytes = bus.save();
+
+    for (int cut : { 0, 1, 4, 6, 20, int(blockBytes.size()) / 2, int(blockBytes.size()) - 1 })
+        QTest::addRow("block cut at %d", cut) << false << blockBytes.left(cut);
+    for (int cut : { 0, 5, 30, int(busBytes.size()) - 1 })
+        QTest::addRow("bus cut at %d", cut) << true << busBytes.left(cut);
+    QTest::newRow("bus bytes as block") << false << busBytes;
+    QTest::newRow("block bytes as bus") << true << blockBytes;
+    QTest::newRow("text") << false << QByteArray("hello, this is not a block at all");
+    QTest::newRow("trailing bytes") << false << blockBytes + "x";
+    QByteArray newer = blockBytes;
+    newer[5] = char(9);
+    QTest::newRow("newer version") << false << newer;
+    QByteArray hugeCount = busBytes;
+    hugeCount.replace(hugeCount.size() - 52, 4, QByteArray("\x7f\xff\xff\xff", 4));
+    QTest::newRow("forged point count") << true << hugeCount;
+    QByteArray oneCount = busBytes;
+    oneCount.replace(oneCount.size() - 52, 4, QByteArray("\x00\x00\x00\x01", 4));
+    QTest::newRow("single point") << true << oneCount.left(oneCount.size() - 32);
+}
+
+void TestBlockView::truncatedOrForeignBytesAreRejected()
+{
+    QFETCH(bool, isBus);
+    QFETCH(QByteArray, bytes);
+    if (isBus) {
+        BlockBusItem bus;
+        const QByteArray before = bus.save();
+        QVERIFY(!bus.load(bytes));
+        QCOMPARE(bus.save(), before);
+    } else {
+        BlockItem block;
+        block.addProperty(PropertyStorage::Property("kept", "", 1, 0));
+        const QByteArray before = block.save();
+        QVERIFY(!block.load(bytes));
+        QCOMPARE(block.save(), before);
+    }
+}
+
+void TestBlockView::nestedVariantsAreNotRead()
+{
+    BlockItem block;
+    block.addProperty(PropertyStorage::Property("list", "", QVariantList { 1, 2 }, 0));
+    block.addProperty(PropertyStorage::Property("text", "", QString("kept"), 0));
+    BlockItem copy;
+    QVERIFY(copy.load(block.save()));
+    QVERIFY(!copy.propertyByName("list").value.isValid());
+    QCOMPARE(copy.propertyByName("text").value.toString(), QString("kept"));
+
+    // Bytes that claim a variant list are refused rather than followed.
+    QByteArray forged = block.save();
+    const QByteArray name("\x00l\x00i\x00s\x00t", 8);
+    const int at = int(forged.indexOf(name)) + 8 + 4; // after the name and the empty comment
+    QCOMPARE(forged.mid(at, 5), QByteArray("\x00\x00\x00\x00\x01", 5));
+    forged.replace(at, 5, QByteArray("\x00\x00\x00\x09\x00", 5));
+    QVERIFY(!copy.load(forged));
+}
+
+void TestBlockView::propertiesReplaceInPlace()
+{
+    PropertyStorage storage;
+    storage.addProperty(PropertyStorage::Property("a", "", 1, 0));
+    storage.addProperty(PropertyStorage::Property("b", "", 2, 0));
+    storage.addProperty(PropertyStorage::Property("a", "", 3, 0));
+    QCOMPARE(storage.properties().size(), 2);
+    QCOMPARE(storage.properties().first().name, QString("a"));
+    QCOMPARE(storage.propertyByName("a").value, QVariant(3));
+    const PropertyStorage::Property missing = storage.propertyByName("missing");
+    QVERIFY(!missing.value.isValid());
+    QCOMPARE(missing.value.toInt(), 0);
+    QCOMPARE(missing.value.toString(), QString());
+}
+
+void TestBlockView::alignedTextKeepsItsAnchor()
+{
+    AlignedTextItem item;
+    item.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    item.setText("caption");
+    const QRectF first = item.boundingRect();
+    QCOMPARE(first.center().x(), 0.0);
+    QCOMPARE(first.bottom(), 0.0);
+    QCOMPARE(item._point(Qt::AlignHCenter | Qt::AlignBottom), -first.topLeft());
+    item.setText("a much longer caption");
+    QVERIFY(item.boundingRect().width() > first.width());
+    QCOMPARE(item.boundingRect().center().x(), 0.0);
+    QCOMPARE(item.boundingRect().bottom(), 0.0);
+    item.setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QCOMPARE(item.boundingRect().right(), 0.0);
+    QCOMPARE(item.boundingRect().top(), 0.0);
+}
+
+QTEST_MAIN(TestBlockView)
+#include "tst_block_view.moc"
