@@ -1,0 +1,88 @@
+#include "sql_item_delegate.h"
+
+#include "sql_query_model.h"
+#include "sql_table_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QTimeEdit>
+
+SQLItemDelegate::SQLItemDelegate(QList<ColumnProperties>& columns, QVector<int>& columnMap,
+    bool& readOnly, const QString& connectionName, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , columns(columns)
+    , columnMap(columnMap)
+    , readOnly(readOnly)
+    , connectionName(connectionName)
+{
+}
+
+QWidget* SQLItemDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (readOnly)
+        return nullptr;
+    const int column = SQLQueryModel::columnIndex(columns, columnMap, index.column());
+    if (column < 0)
+        return nullptr;
+    ColumnProperties& record = columns[column];
+    if (record.hasRelation())
+        return createRelationEditor(parent, option, index, record);
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    applyDisplayFormat(editor);
+    return editor;
+}
+
+QWidget* SQLItemDelegate::createRelationEditor(QWidget* parent, const QStyleOptionViewItem& option,
+    const QModelIndex& index, ColumnProperties& column) const
+{
+    column.relationValues = SQLTableWidget::getColumnValues(
+        column.relationTable, column.relationKey, column.relationDisplay, connectionName);
+    auto* box = new QComboBox(parent);
+    box->setGeometry(option.rect);
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    for (const auto& entry : column.relationValues)
+        box->addItem(entry.second, entry.first);
+    const int current = box->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (current >= 0)
+        box->setCurrentIndex(current);
+    return box;
+}
+
+void SQLItemDelegate::applyDisplayFormat(QWidget* editor)
+{
+    if (auto* time = qobject_cast<QTimeEdit*>(editor)) {
+        time->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+    } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    } else if (auto* dateTime = qobject_cast<QDateTimeEdit*>(editor)) {
+        dateTime->setCalendarPopup(true);
+        dateTime->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+}
+
+QString SQLItemDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    default:
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+}
+
+void SQLItemDelegate::setModelData(
+    QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        model->setData(index, box->currentData(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}

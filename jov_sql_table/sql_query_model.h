@@ -1,0 +1,37 @@
+#pragma once
+
+#include "jov_sql_table_global.h"
+
+#include "column_properties.h"
+
+#include <QList>
+#include <QSqlQueryModel>
+#include <QVector>
+
+// The rows of the table widget's SELECT, with cells that write themselves back to the table.
+// It works on the widget's own table name, column list and column map, never on copies.
+class JOV_SQL_TABLE_EXPORT SQLQueryModel : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    SQLQueryModel(const QString& tableName, const QList<ColumnProperties>& columns,
+        const QVector<int>& columnMap, const QString& connectionName, QObject* parent = nullptr);
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Index into the column list of the record that a view column shows; -1 without columns.
+    static int columnIndex(
+        const QList<ColumnProperties>& columns, const QVector<int>& columnMap, int viewColumn);
+
+signals:
+    void updateTable(bool save_selection);
+
+private:
+    static QString storageText(const QVariant& value, int type);
+
+    const QString& tableName;
+    const QList<ColumnProperties>& columns;
+    const QVector<int>& columnMap;
+    const QString& connectionName;
+};
