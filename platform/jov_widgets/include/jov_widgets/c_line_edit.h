@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLineEdit>
+
+// A line edit with a button that clears it; the button shows while there is text.
+class CLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CLineEdit(QWidget* parent = nullptr);
+    explicit CLineEdit(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    // The user pressed the clear button.
+    void cleared();
+
+private:
+    void setUpClearButton();
+};

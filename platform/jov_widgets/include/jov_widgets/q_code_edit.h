@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFrame>
+
+class QPlainTextEdit;
+class QTextDocument;
+
+// A view of program or configuration text: a plain-text editor in a fixed-pitch font with
+// the line numbers beside it. Read-only by default.
+class QCodeEdit : public QFrame {
+    Q_OBJECT
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText)
+public:
+    explicit QCodeEdit(QWidget* parent = nullptr);
+
+    QPlainTextEdit* textEdit() const { return m_edit; }
+    QTextDocument* document() const;
+    QString toPlainText() const;
+    void setPlainText(const QString& text);
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
+    // The width the line numbers take for the current number of lines.
+    int lineNumberWidth() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void paintLineNumbers();
+    void updateLineNumberWidth();
+
+    QPlainTextEdit* m_edit;
+    QWidget* m_numbers;
+};

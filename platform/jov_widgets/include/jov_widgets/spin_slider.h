@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+class QDoubleSpinBox;
+class QSlider;
+
+// A number set either with a slider or typed in a spin box beside it; both show the same
+// value. With 'tracking' off, dragging the slider reports the value only on release.
+class SpinSlider : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double minimum READ minimum WRITE setMinimum)
+    Q_PROPERTY(double maximum READ maximum WRITE setMaximum)
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged USER true)
+    Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
+    Q_PROPERTY(double singleStep READ singleStep WRITE setSingleStep)
+    Q_PROPERTY(double pageStep READ pageStep WRITE setPageStep)
+    Q_PROPERTY(bool tracking READ hasTracking WRITE setTracking)
+public:
+    explicit SpinSlider(QWidget* parent = nullptr);
+
+    double minimum() const;
+    void setMinimum(double minimum);
+    double maximum() const;
+    void setMaximum(double maximum);
+    void setRange(double minimum, double maximum);
+    double value() const;
+    int decimals() const;
+    void setDecimals(int decimals);
+    double singleStep() const;
+    void setSingleStep(double step);
+    double pageStep() const { return m_pageStep; }
+    void setPageStep(double step);
+    bool hasTracking() const;
+    void setTracking(bool on);
+
+    QSlider* slider() const { return m_slider; }
+    QDoubleSpinBox* spinBox() const { return m_spin; }
+
+public slots:
+    void setValue(double value);
+
+signals:
+    void valueChanged(double value);
+
+private:
+    void spinChanged(double value);
+    void sliderMoved(int position);
+    void updateSliderRange();
+    int sliderPosition(double value) const;
+    double sliderValue(int position) const;
+
+    QSlider* m_slider;
+    QDoubleSpinBox* m_spin;
+    double m_pageStep = 10.0;
+    bool m_syncing = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QToolButton;
+
+// A list of texts edited in place: the items live in an editable combo box; the add button
+// (or Return) appends the text typed there, the remove button drops the current item.
+class StringListEdit : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QStringList items READ items WRITE setItems NOTIFY itemsChanged)
+public:
+    explicit StringListEdit(QWidget* parent = nullptr);
+
+    // The inner combo box; callers may fill and read it directly.
+    QComboBox* comboBox() const { return m_combo; }
+    QStringList items() const;
+    void setItems(const QStringList& items);
+
+public slots:
+    // Appends the typed text, unless it is empty or just the text of the item shown.
+    void addCurrentText();
+    void removeCurrentItem();
+
+signals:
+    // The user added or removed an item, or setItems replaced them.
+    void itemsChanged();
+
+private:
+    void updateButtons();
+
+    QComboBox* m_combo;
+    QToolButton* m_add;
+    QToolButton* m_remove;
+};
