@@ -31,10 +31,6 @@ QString text(std::string_view s)
     return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QTreeWidgetItem* newEntry(std::string_view name, std::string_view value)
-{
-    return new QTreeWidgetItem(QStringList { text(name), text(value) });
-}
 
 // The text between the '(' at the front of 'header' and its matching ')'.
 std::string_view argumentOf(std::string_view header)
@@ -57,6 +53,27 @@ ZiDumpParser::ZiDumpParser(const ZiString& text)
     : m_text(text.view())
 {
     findMatchingBraces();
+}
+
+QTreeWidgetItem* ZiDumpParser::newEntry(std::string_view name, std::string_view value)
+{
+    return new QTreeWidgetItem(QStringList { sharedText(name, maxSharedLength),
+        sharedText(value, maxSharedValueLength) });
+}
+
+QString ZiDumpParser::sharedText(std::string_view s, std::size_t maxLength)
+{
+    // Short texts repeat across objects ("properties", "debug", "true", class names): one
+    // shared copy each saves memory in large trees and most of the time of converting them.
+    if (s.size() > maxLength)
+        return text(s);
+    auto it = m_shared.find(s);
+    if (it != m_shared.end())
+        return it->second;
+    QString converted = text(s);
+    if (m_shared.size() < maxSharedTexts)
+        m_shared.emplace(s, converted);
+    return converted;
 }
 
 bool ZiDumpParser::isShielded(std::size_t pos) const
@@ -116,7 +133,11 @@ std::size_t ZiDumpParser::parseSection(QTreeWidgetItem* item)
     const std::size_t k = nextBrace(0);
     if (k >= m_braces.size())
         return m_text.size();
-    const Separator separator = openSection(item, 0, m_braces[k]);
+    const Header header = readHeader(0, m_braces[k]);
+    item->setText(0, sharedText(header.name, maxSharedLength));
+    item->setText(1, text(header.argument));
+    noteClassEntry(item, header.name);
+    const Separator separator = header.separator;
     const std::size_t close = m_matches[k];
     std::vector<Frame> stack { Frame { item, m_braces[k] + 1, close, separator, 1 } };
     readFrames(stack, nullptr);
@@ -135,8 +156,10 @@ void ZiDumpParser::readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>
         lineEnd = std::min(lineEnd == std::string_view::npos ? m_text.size() : lineEnd, frame.end);
         const std::size_t k = nextBrace(frame.cursor);
         if (k < m_braces.size() && m_braces[k] < lineEnd) {
-            auto* section = new QTreeWidgetItem;
-            const Separator separator = openSection(section, frame.cursor, m_braces[k]);
+            const Header header = readHeader(frame.cursor, m_braces[k]);
+            QTreeWidgetItem* section = newEntry(header.name, header.argument);
+            noteClassEntry(section, header.name);
+            const Separator separator = header.separator;
             if (frame.item)
                 frame.item->addChild(section);
             else
@@ -157,27 +180,30 @@ void ZiDumpParser::readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>
     }
 }
 
-ZiDumpParser::Separator ZiDumpParser::openSection(
-    QTreeWidgetItem* entry, std::size_t headerStart, std::size_t brace)
+ZiDumpParser::Header ZiDumpParser::readHeader(std::size_t headerStart, std::size_t brace) const
 {
+    Header h;
     const std::string_view header = trimmed(m_text.substr(headerStart, brace - headerStart));
     const std::size_t paren = header.find('(');
-    const std::string_view name = paren == std::string_view::npos ? header : header.substr(0, paren);
-    const std::string_view argument
-        = paren == std::string_view::npos ? std::string_view() : argumentOf(header.substr(paren));
+    h.name = paren == std::string_view::npos ? header : header.substr(0, paren);
+    if (paren != std::string_view::npos)
+        h.argument = argumentOf(header.substr(paren));
 
-    entry->setText(0, text(name));
-    entry->setText(1, text(argument));
+    if (h.name == "ZiObjects" || h.name == "properties")
+        h.separator = Separator::Colon;
+    else if (h.name == "methodsEH")
+        h.separator = Separator::Blank;
+    else if (h.name == "connections")
+        h.separator = Separator::Arrow;
+    else
+        h.separator = Separator::Empty;
+    return h;
+}
+
+void ZiDumpParser::noteClassEntry(QTreeWidgetItem* entry, std::string_view name)
+{
     if (name.substr(0, 5) == "class")
         m_classEntries.append(entry);
-
-    if (name == "ZiObjects" || name == "properties")
-        return Separator::Colon;
-    if (name == "methodsEH")
-        return Separator::Blank;
-    if (name == "connections")
-        return Separator::Arrow;
-    return Separator::Empty;
 }
 
 void ZiDumpParser::readTopLevelLine(std::string_view line, QList<QTreeWidgetItem*>& topLevel)

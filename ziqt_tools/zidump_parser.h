@@ -3,9 +3,11 @@
 #include <zim/zistring.h>
 
 #include <QList>
+#include <QString>
 
 #include <cstddef>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QTreeWidgetItem;
@@ -47,9 +49,23 @@ private:
     void findMatchingBraces();
     bool isShielded(std::size_t pos) const;
     std::size_t nextBrace(std::size_t from);
+    static constexpr std::size_t maxSharedTexts = 4096;
+    static constexpr std::size_t maxSharedLength = 40;
+    // Values are mostly unique; only the short ones ("true", "3") repeat often.
+    static constexpr std::size_t maxSharedValueLength = 8;
+
+    QTreeWidgetItem* newEntry(std::string_view name, std::string_view value);
+    QString sharedText(std::string_view s, std::size_t maxLength);
     void readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>* topLevel);
-    // Sets the entry's texts from the section header; returns the separator of its pairs.
-    Separator openSection(QTreeWidgetItem* entry, std::size_t headerStart, std::size_t brace);
+    struct Header {
+        std::string_view name;
+        std::string_view argument;
+        Separator separator = Separator::Empty;
+    };
+
+    // The name, argument and pair separator of the section whose opening brace is 'brace'.
+    Header readHeader(std::size_t headerStart, std::size_t brace) const;
+    void noteClassEntry(QTreeWidgetItem* entry, std::string_view name);
     void readTopLevelLine(std::string_view line, QList<QTreeWidgetItem*>& topLevel);
     void readSectionLine(std::string_view line, QTreeWidgetItem* section, Separator separator);
 
@@ -58,4 +74,5 @@ private:
     std::vector<std::size_t> m_matches;
     std::size_t m_nextBrace = 0;
     QList<QTreeWidgetItem*> m_classEntries;
+    std::unordered_map<std::string_view, QString> m_shared;
 };
