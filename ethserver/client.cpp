@@ -14,16 +14,18 @@ Client::Client(ZiEthernet* eth)
         c.handler("disconnected", "void", { { "bool", "withError" } }, &Client::disconnected);
         c.event<Client*>("disconnect", "void", { { "Client *", "client" } });
     });
-    // Bound before the socket starts reading, so that neither the first bytes nor an early
-    // disconnection are raised to nobody.
     ziConnectU(m_socket, "threadedReadEvent", this, this, "readed");
     ziConnectU(m_socket, "disconnected", this, this, "disconnected");
-    if (!m_socket->isRunning())
-        m_socket->start(-1);
     if (isDebug()) {
         ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
         debugLine(out, *this, m_socket) << "client connected";
     }
+}
+
+void Client::start()
+{
+    if (!m_socket->isRunning())
+        m_socket->start(-1);
 }
 
 Client::~Client() { ziDisconnectAll(); }

@@ -13,6 +13,10 @@ public:
     explicit Client(ZiEthernet* eth);
     ~Client() override;
 
+    // Starts the socket's reading thread. Called once whoever listens to "disconnect" is
+    // bound: a connection that ends at once must not raise it to nobody.
+    void start();
+
     void readed(uchar* data, int size);
     // Sends the test message 0x00 0x01 0x02.
     void send();

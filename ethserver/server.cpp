@@ -56,8 +56,13 @@ void Server::newConnection(ZiEthernet* cl)
     }
     auto* client = new Client(cl);
     ziConnectU(client, "disconnect", this, this, "disconnect");
-    std::lock_guard<std::mutex> guard(m_clientsMutex);
-    m_clients.push_back(client);
+    {
+        std::lock_guard<std::mutex> guard(m_clientsMutex);
+        m_clients.push_back(client);
+    }
+    // Reading starts only now: a connection that ends at once finds the client bound and
+    // listed, so that it leaves the list before its socket is released.
+    client->start();
 }
 
 void Server::disconnect(Client* client)

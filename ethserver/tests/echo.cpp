@@ -1,0 +1,111 @@
+#include "ethserver_fixture.h"
+
+#include <zim/ziglobal.h>
+
+#include <regex>
+#include <thread>
+
+namespace {
+
+class EthServerEcho : public EthServerTest { };
+
+} // namespace
+
+TEST_F(EthServerEcho, bytesComeBackUnchangedChunkByChunkOnBothPorts)
+{
+    for (int port : { 10001, 10002 }) {
+        TestClient client;
+        ASSERT_TRUE(client.connect(port));
+        unsigned seed = static_cast<unsigned>(port);
+        for (std::size_t size : { 1, 2, 3, 100, 1460, 4096, 65536 }) {
+            const Bytes chunk = patternBytes(size, ++seed);
+            ASSERT_TRUE(client.send(chunk));
+            EXPECT_EQ(client.receive(size), chunk) << "port " << port << ", chunk of " << size;
+        }
+        EXPECT_TRUE(client.staysSilent(50));
+    }
+}
+
+TEST_F(EthServerEcho, severalClientsAtOnceGetOnlyTheirOwnBytes)
+{
+    constexpr int clientsPerPort = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches { 0 };
+    for (int i = 0; i < 2 * clientsPerPort; ++i)
+        threads.emplace_back([i, &mismatches] {
+            TestClient client;
+            if (!client.connect(i % 2 ? 10002 : 10001)) {
+                ++mismatches;
+                return;
+            }
+            for (unsigned round = 0; round < 50; ++round) {
+                const Bytes chunk
+                    = patternBytes(1 + (round * 97 + i * 13) % 3000, i * 1000 + round);
+                if (!client.send(chunk) || client.receive(chunk.size()) != chunk)
+                    ++mismatches;
+            }
+            if (!client.staysSilent(50))
+                ++mismatches;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(EthServerEcho, debugLinesTellEachStepWithTagAndSocket)
+{
+    EXPECT_EQ(server.countLines(debugLineRegex("Server", "server started 0\\.0\\.0\\.0:10001")), 1)
+        << server.output();
+    EXPECT_EQ(server.countLines(debugLineRegex("Server", "server started 0\\.0\\.0\\.0:10002")), 1);
+    {
+        TestClient client;
+        ASSERT_TRUE(client.connect(10002));
+        ASSERT_TRUE(client.send({ 'a', 'b', 0xff }));
+        ASSERT_EQ(client.receive(3).size(), 3u);
+    }
+    const std::string readed = debugLineRegex("Client", "readed 3 bytes 61 62 ff");
+    ASSERT_TRUE(server.waitForLines(readed, 1)) << server.output();
+    // The lines of this one connection carry the identity of its socket. Identities of
+    // released sockets come again, so the nearest lines around the echo are the ones.
+    const std::regex readedWithId(" \\[Client \"\"\\] ([0-9]+) readed 3 bytes 61 62 ff");
+    bool connected = false, disconnected = false;
+    for (int attempt = 0; attempt < 200 && !disconnected; ++attempt, ziUSleep(10000)) {
+        const std::vector<std::string> lines = server.lines();
+        std::smatch m;
+        std::size_t at = 0;
+        while (at < lines.size() && !std::regex_match(lines[at], m, readedWithId))
+            ++at;
+        ASSERT_LT(at, lines.size());
+        const std::string tag = " [Client \"\"] " + std::string(m[1]) + " ";
+        std::size_t before = at;
+        while (before-- > 0 && lines[before].rfind(tag, 0) != 0) { }
+        connected = before < at && lines[before] == tag + "client connected";
+        std::size_t after = at + 1;
+        while (after < lines.size() && lines[after].rfind(tag, 0) != 0)
+            ++after;
+        disconnected = after < lines.size() && lines[after] == tag + "client disconnected";
+    }
+    EXPECT_TRUE(connected) << server.output();
+    EXPECT_TRUE(disconnected) << server.output();
+    EXPECT_GE(server.countLines(debugLineRegex("Server", "add client")), 1);
+    EXPECT_GE(server.countLines(debugLineRegex("Server", "remove client")), 1);
+}
+
+// A client that vanishes while its echo is being written must not end the server (SIGPIPE),
+// neither must clients that reset their connections.
+TEST_F(EthServerEcho, vanishingClientsLeaveTheServerRunning)
+{
+    for (int i = 0; i < 20; ++i) {
+        TestClient client;
+        ASSERT_TRUE(client.connect(i % 2 ? 10002 : 10001));
+        ASSERT_TRUE(client.send(patternBytes(100000, i)));
+        if (i % 3)
+            client.abort();
+    }
+    TestClient survivor;
+    ASSERT_TRUE(survivor.connect(10001));
+    const Bytes chunk = patternBytes(1000, 99);
+    ASSERT_TRUE(survivor.send(chunk));
+    EXPECT_EQ(survivor.receive(chunk.size()), chunk);
+    EXPECT_TRUE(server.isRunning());
+}
