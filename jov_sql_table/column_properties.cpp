@@ -1,0 +1,103 @@
+#include "column_properties.h"
+
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+
+ColumnProperties::ColumnProperties(const QString& table, const QString& typeName,
+    const QString& name, const QString& defaultValue, bool autoIncrement, bool primaryKey,
+    bool optional)
+    : type(typeFromString(typeName.toLower()))
+    , size(sizeFromString(typeName))
+    , autoIncrement(autoIncrement)
+    , primaryKey(primaryKey)
+    , optional(optional)
+    , visible(true)
+    , isText(type == Chars || type == Text)
+    , table(table)
+    , name(name)
+    , relationDisplayType(Unknown)
+    , defaultValue(defaultValue)
+{
+}
+
+bool ColumnProperties::hasRelation() const
+{
+    return !relationKey.isEmpty() && !relationDisplay.isEmpty();
+}
+
+QString ColumnProperties::fullName() const
+{
+    if (!hasRelation())
+        return table + QLatin1Char('.') + name;
+    if (relationTable.isEmpty())
+        return relationDisplay;
+    return relationTable + QLatin1Char('.') + relationDisplay;
+}
+
+int ColumnProperties::typeFromString(const QString& typeName)
+{
+    // The order matters: "datetime" also contains "date" and "time", "tinytext" contains "int".
+    auto contains
+        = [&typeName](const char* part) { return typeName.contains(QLatin1String(part)); };
+    if (contains("datetime") || contains("timestamp"))
+        return DateTime;
+    if (contains("date"))
+        return Date;
+    if (contains("time"))
+        return Time;
+    if (contains("int"))
+        return Int;
+    if (contains("char"))
+        return Chars;
+    if (contains("dec") || contains("numeric") || contains("real") || contains("float")
+        || contains("double"))
+        return Float;
+    if (contains("text"))
+        return Text;
+    if (contains("blob"))
+        return Binary;
+    return Unknown;
+}
+
+int ColumnProperties::sizeFromString(const QString& typeName)
+{
+    const qsizetype open = typeName.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return 0;
+    const qsizetype close = typeName.indexOf(QLatin1Char(')'), open + 1);
+    const QString inside
+        = close < 0 ? typeName.mid(open + 1) : typeName.mid(open + 1, close - open - 1);
+    bool ok = false;
+    const int size = inside.toInt(&ok, 10);
+    return ok ? size : 0;
+}
+
+QString ColumnProperties::fieldTypeName(const QSqlField& field)
+{
+    if (field.metaType().id() == QMetaType::QString)
+        return QStringLiteral("text");
+    return QString::fromLatin1(field.metaType().name());
+}
+
+ColumnProperties ColumnProperties::fromField(
+    const QSqlField& field, const QString& table, const QString& primaryKeyName)
+{
+    return ColumnProperties(table, fieldTypeName(field), field.name(),
+        field.defaultValue().toString(), field.isAutoValue(),
+        !primaryKeyName.isEmpty() && field.name() == primaryKeyName,
+        field.requiredStatus() == QSqlField::Optional);
+}
+
+QList<ColumnProperties> ColumnProperties::fromTable(const QSqlDatabase& db, const QString& table)
+{
+    const QSqlRecord record = db.record(table);
+    const QSqlIndex primaryIndex = db.primaryIndex(table);
+    const QString primaryKeyName = primaryIndex.isEmpty() ? QString() : primaryIndex.fieldName(0);
+    QList<ColumnProperties> columns;
+    columns.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(fromField(record.field(i), table, primaryKeyName));
+    return columns;
+}

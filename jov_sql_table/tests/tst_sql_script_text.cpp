@@ -1,0 +1,189 @@
+#include "sql_script.h"
+#include "sql_table_widget.h"
+
+#include <QtTest>
+
+class TestSQLScriptText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void removeComments_data();
+    void removeComments();
+    void unterminatedBlockCommentEndsTheScript();
+    void splitStatements_data();
+    void splitStatements();
+    void execStatement_data();
+    void execStatement();
+    void fixAutoIncrement_data();
+    void fixAutoIncrement();
+};
+
+void TestSQLScriptText::removeComments_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("last line gets its line end") << "SELECT 1;"
+                                                 << "SELECT 1;\n";
+    QTest::newRow("line comment") << "a; -- note\nb;\n"
+                                  << "a; \nb;\n";
+    QTest::newRow("line comment on the last line") << "a; -- note"
+                                                   << "a; \n";
+    QTest::newRow("whole-line comment keeps its line end") << "-- head\na;"
+                                                           << "\na;\n";
+    QTest::newRow("crlf") << "a;\r\nb; -- x\r\n"
+                          << "a;\nb; \n";
+    QTest::newRow("block comment") << "a /* x */ b"
+                                   << "a  b\n";
+    QTest::newRow("block comment over lines") << "a /* x;\ny; */ b\nc"
+                                              << "a  b\nc\n";
+    QTest::newRow("two block comments") << "/*1*/a/*2*/b"
+                                        << "ab\n";
+    QTest::newRow("block comment right after another") << "/*1*//*2*/a"
+                                                       << "a\n";
+    QTest::newRow("dashes inside a block comment") << "/* -- */a;"
+                                                   << "a;\n";
+    QTest::newRow("block start inside a line comment") << "-- /* x\na;"
+                                                       << "\na;\n";
+    QTest::newRow("quote inside a line comment") << "-- don't\na;"
+                                                 << "\na;\n";
+    QTest::newRow("quote inside a block comment") << "/* it's */a;"
+                                                  << "a;\n";
+    QTest::newRow("dashes in a literal") << "'live--remastered' -- cut"
+                                         << "'live--remastered' \n";
+    QTest::newRow("block start in a literal") << "'/* x */' /* y */"
+                                              << "'/* x */' \n";
+    QTest::newRow("doubled quote") << "'it''s -- x' -- y"
+                                   << "'it''s -- x' \n";
+    QTest::newRow("empty literal") << "'' -- y"
+                                   << "'' \n";
+    QTest::newRow("double quotes") << "\"a--b\" --c"
+                                   << "\"a--b\" \n";
+    QTest::newRow("backquotes") << "`a/*b` /* c */"
+                                << "`a/*b` \n";
+    QTest::newRow("literal over lines") << "'a\n-- b' -- c\n"
+                                        << "'a\n-- b' \n";
+    QTest::newRow("single dash and slash") << "a - b / c * d"
+                                           << "a - b / c * d\n";
+    QTest::newRow("closing mark alone") << "a */ b"
+                                        << "a */ b\n";
+    QTest::newRow("only comments") << "-- a\n/* b */"
+                                   << "\n\n";
+}
+
+void TestSQLScriptText::removeComments()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+
+    QCOMPARE(SQLTableWidget::preprocessScript(script), expected);
+}
+
+void TestSQLScriptText::unterminatedBlockCommentEndsTheScript()
+{
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("not closed"));
+    QCOMPARE(
+        SQLTableWidget::preprocessScript("a; -- x\nb; /* c;\nd;\n"), QStringLiteral("a; \nb; "));
+}
+
+void TestSQLScriptText::splitStatements_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("trailing");
+
+    QTest::newRow("two") << "a; b;\n" << QStringList({ "a;", "b;" }) << "";
+    QTest::newRow("trimmed, inner blanks kept") << "  a\n  b ;\n"
+                                                << QStringList({ "a\n  b ;" }) << "";
+    QTest::newRow("semicolon in a literal")
+        << "INSERT INTO t VALUES('rock; pop'); b;"
+        << QStringList({ "INSERT INTO t VALUES('rock; pop');", "b;" }) << "";
+    QTest::newRow("doubled quote")
+        << "'it''s; x'; b;" << QStringList({ "'it''s; x';", "b;" }) << "";
+    QTest::newRow("double quotes") << "\"a;\"; b;" << QStringList({ "\"a;\";", "b;" }) << "";
+    QTest::newRow("backquotes") << "`c;d`; b;" << QStringList({ "`c;d`;", "b;" }) << "";
+    QTest::newRow("other quotes inside")
+        << "'a\";`'; b;" << QStringList({ "'a\";`';", "b;" }) << "";
+    QTest::newRow("leading semicolon") << ";a;" << QStringList({ "a;" }) << "";
+    QTest::newRow("empty statements") << "a;;  ;\n;b;" << QStringList({ "a;", "b;" }) << "";
+    QTest::newRow("text after the last semicolon")
+        << "a; INSERT x" << QStringList({ "a;" }) << "INSERT x";
+    QTest::newRow("no semicolon") << "SELECT 1\n" << QStringList() << "SELECT 1";
+    QTest::newRow("unterminated literal") << "a; 'x; b;" << QStringList({ "a;" }) << "'x; b;";
+    QTest::newRow("nothing") << "" << QStringList() << "";
+}
+
+void TestSQLScriptText::splitStatements()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, statements);
+    QFETCH(QString, trailing);
+
+    QString rest = QStringLiteral("unset");
+    QCOMPARE(SQLScript::splitStatements(text, &rest), statements);
+    QCOMPARE(rest, trailing);
+}
+
+void TestSQLScriptText::execStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("isExec");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("single quotes") << "EXEC 'more.sql';" << true << "more.sql";
+    QTest::newRow("no quotes") << "exec more.sql;" << true << "more.sql";
+    QTest::newRow("execute, double quotes") << "Execute \"dir/x.sql\";" << true << "dir/x.sql";
+    QTest::newRow("blanks") << "EXEC   'a b.sql'  ;" << true << "a b.sql";
+    QTest::newRow("tab after the word") << "exec\tfile.sql;" << true << "file.sql";
+    QTest::newRow("line end after the word") << "EXEC\n'file.sql';" << true << "file.sql";
+    QTest::newRow("one quote each side only") << "EXEC ''x.sql'';" << true << "'x.sql'";
+    QTest::newRow("no name") << "EXEC ;" << true << "";
+    QTest::newRow("longer word") << "EXECUTED x;" << false << "";
+    QTest::newRow("word glued to the semicolon") << "EXEC;" << false << "";
+    QTest::newRow("exec in a literal") << "SELECT 'EXEC x';" << false << "";
+    QTest::newRow("other statement") << "INSERT INTO exec VALUES(1);" << false << "";
+}
+
+void TestSQLScriptText::execStatement()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, isExec);
+    QFETCH(QString, fileName);
+
+    QString name;
+    QCOMPARE(SQLScript::isExecStatement(statement, &name), isExec);
+    if (isExec)
+        QCOMPARE(name, fileName);
+}
+
+void TestSQLScriptText::fixAutoIncrement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("lower case") << "id INTEGER PRIMARY KEY auto_increment,"
+                                << "id INTEGER PRIMARY KEY autoincrement,";
+    QTest::newRow("capitals unchanged") << "id INT AUTO_INCREMENT"
+                                        << "id INT AUTO_INCREMENT";
+    QTest::newRow("every one") << "a auto_increment, b auto_increment"
+                               << "a autoincrement, b autoincrement";
+    QTest::newRow("literal unchanged") << "VALUES('auto_increment')"
+                                       << "VALUES('auto_increment')";
+    QTest::newRow("quoted identifier unchanged") << "`auto_increment` auto_increment"
+                                                 << "`auto_increment` autoincrement";
+    QTest::newRow("none") << "SELECT 1;"
+                          << "SELECT 1;";
+}
+
+void TestSQLScriptText::fixAutoIncrement()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+
+    QCOMPARE(SQLScript::fixAutoIncrement(statement), expected);
+}
+
+QTEST_APPLESS_MAIN(TestSQLScriptText)
+#include "tst_sql_script_text.moc"

@@ -1,0 +1,336 @@
+#include "sql_table_widget.h"
+#include "test_database.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+const char* const logTable
+    = "CREATE TABLE log (id INTEGER PRIMARY KEY auto_increment, v VARCHAR(100));";
+
+// The values of the log table in the order they were inserted.
+QStringList logValues(const QSqlDatabase& db)
+{
+    return TestDatabase::column(db, QStringLiteral("SELECT v FROM log ORDER BY id"));
+}
+
+QByteArray insert(const char* value)
+{
+    return QByteArray("INSERT INTO log (v) VALUES ('") + value + "');\n";
+}
+
+void addDriverRows()
+{
+    QTest::addColumn<QString>("driver");
+    for (const QString& driver : TestDatabase::drivers())
+        QTest::newRow(qPrintable(driver)) << driver;
+}
+
+} // namespace
+
+// Opens the test database of the current row and creates the log table in it.
+#define OPEN_LOG_DATABASE(test)                                                                    \
+    QFETCH(QString, driver);                                                                       \
+    TestDatabase test(driver);                                                                     \
+    QVERIFY2(test.open(), qPrintable(test.error()));                                               \
+    QVERIFY(SQLTableWidget::executeScript(logTable, test.db(), false, !test.isMariaDB()))
+
+class TestSQLScripts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void statements_data();
+    void statements();
+    void failedScriptCommitsNothing_data() { addDriverRows(); }
+    void failedScriptCommitsNothing();
+    void nestedScriptsShareOneTransaction_data() { addDriverRows(); }
+    void nestedScriptsShareOneTransaction();
+    void nestedFailure_data();
+    void nestedFailure();
+    void execFindsFilesBesideTheirScript_data() { addDriverRows(); }
+    void execFindsFilesBesideTheirScript();
+    void missingFiles_data() { addDriverRows(); }
+    void missingFiles();
+    void selfIncludingScriptsStop_data() { addDriverRows(); }
+    void selfIncludingScriptsStop();
+    void fixAutoIncrement_data();
+    void fixAutoIncrement();
+    void schemaScript_data() { addDriverRows(); }
+    void schemaScript();
+};
+
+void TestSQLScripts::cleanup()
+{
+    QVERIFY2(SQLTableWidget::_dir.isEmpty(), "a script run left _dir changed");
+}
+
+void TestSQLScripts::statements_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("ignoreErrors");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("values");
+
+    struct Case {
+        const char* name;
+        const char* script;
+        bool ignoreErrors;
+        bool result;
+        QStringList values;
+    };
+    const QList<Case> cases = {
+        { "two statements", "INSERT INTO log (v) VALUES ('a');\nINSERT INTO log (v) VALUES ('b');",
+            false, true, { "a", "b" } },
+        { "statement over lines", "INSERT INTO log\n  (v)\nVALUES\n  ('a');", false, true,
+            { "a" } },
+        { "semicolon in a literal", "INSERT INTO log (v) VALUES ('rock; pop');", false, true,
+            { "rock; pop" } },
+        { "dashes in a literal", "INSERT INTO log (v) VALUES ('live--remastered'); -- x", false,
+            true, { "live--remastered" } },
+        { "comment marks in a literal", "INSERT INTO log (v) VALUES ('/* not; a comment */');",
+            false, true, { "/* not; a comment */" } },
+        { "doubled quote", "INSERT INTO log (v) VALUES ('it''s; -- fine');", false, true,
+            { "it's; -- fine" } },
+        { "comments",
+            "-- head; with a semicolon\nINSERT INTO log (v) VALUES ('a'); -- b;\n"
+            "/* INSERT INTO log (v) VALUES ('c');\n*/ INSERT INTO log (v) VALUES ('d');",
+            false, true, { "a", "d" } },
+        { "unclosed block comment",
+            "INSERT INTO log (v) VALUES ('a');\n/* "
+            "INSERT INTO log (v) VALUES ('b');",
+            false, true, { "a" } },
+        { "no semicolon", "INSERT INTO log (v) VALUES ('a')", false, true, {} },
+        { "text after the last semicolon",
+            "INSERT INTO log (v) VALUES ('a'); INSERT INTO log (v) VALUES ('b')", false, true,
+            { "a" } },
+        { "leading semicolon", ";INSERT INTO log (v) VALUES ('a');", false, true, { "a" } },
+        { "empty statements",
+            "INSERT INTO log (v) VALUES ('a');;\n ; INSERT INTO log (v) "
+            "VALUES ('b');",
+            false, true, { "a", "b" } },
+        { "empty script", "", false, true, {} },
+        { "failure stops",
+            "INSERT INTO log (v) VALUES ('a'); INSERT INTO missing VALUES (1); "
+            "INSERT INTO log (v) VALUES ('b');",
+            false, false, { "a" } },
+        { "failure ignored",
+            "INSERT INTO log (v) VALUES ('a'); INSERT INTO missing VALUES (1); "
+            "INSERT INTO log (v) VALUES ('b');",
+            true, true, { "a", "b" } },
+    };
+    for (const QString& driver : TestDatabase::drivers()) {
+        for (const Case& c : cases) {
+            QTest::addRow("%s: %s", qPrintable(driver), c.name)
+                << driver << QString::fromUtf8(c.script) << c.ignoreErrors << c.result << c.values;
+        }
+    }
+}
+
+void TestSQLScripts::statements()
+{
+    OPEN_LOG_DATABASE(test);
+    QFETCH(QString, script);
+    QFETCH(bool, ignoreErrors);
+    QFETCH(bool, result);
+    QFETCH(QStringList, values);
+
+    QCOMPARE(SQLTableWidget::executeScript(script, test.db(), ignoreErrors, false), result);
+    QCOMPARE(logValues(test.db()), values);
+}
+
+void TestSQLScripts::failedScriptCommitsNothing()
+{
+    OPEN_LOG_DATABASE(test);
+    const QSqlDatabase other = test.openSecondConnection();
+    QVERIFY(other.isOpen());
+
+    QVERIFY(SQLTableWidget::executeScript(insert("kept"), test.db()));
+    QCOMPARE(logValues(other), QStringList({ "kept" }));
+
+    const QString failing
+        = insert("a") + insert("b") + "INSERT INTO missing VALUES (1);\n" + insert("c");
+    QVERIFY(!SQLTableWidget::executeScript(failing, test.db(), false, false));
+    QCOMPARE(logValues(test.db()), QStringList({ "kept", "a", "b" }));
+    QCOMPARE(logValues(other), QStringList({ "kept" }));
+    QVERIFY(test.db().rollback());
+    QCOMPARE(logValues(test.db()), QStringList({ "kept" }));
+}
+
+void TestSQLScripts::nestedScriptsShareOneTransaction()
+{
+    OPEN_LOG_DATABASE(test);
+    QVERIFY(test.writeFile(
+        "outer.sql", insert("a") + "EXEC 'inner.sql';\nINSERT INTO missing VALUES (1);\n"));
+    QVERIFY(test.writeFile("inner.sql", insert("b")));
+
+    QVERIFY(!SQLTableWidget::executeScriptFile(test.filePath("outer.sql"), test.db()));
+    // The inner script must not have committed the outer script's work.
+    const QSqlDatabase other = test.openSecondConnection();
+    QCOMPARE(logValues(other), QStringList());
+    QVERIFY(test.db().rollback());
+    QCOMPARE(logValues(test.db()), QStringList());
+}
+
+void TestSQLScripts::nestedFailure_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("ignoreErrors");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("values");
+    for (const QString& driver : TestDatabase::drivers()) {
+        QTest::addRow("%s: stops", qPrintable(driver))
+            << driver << false << false << QStringList({ "a", "b" });
+        QTest::addRow("%s: ignored", qPrintable(driver))
+            << driver << true << true << QStringList({ "a", "b", "x", "c" });
+    }
+}
+
+void TestSQLScripts::nestedFailure()
+{
+    OPEN_LOG_DATABASE(test);
+    QFETCH(bool, ignoreErrors);
+    QFETCH(bool, result);
+    QFETCH(QStringList, values);
+    QVERIFY(test.writeFile("outer.sql", insert("a") + "EXEC inner.sql;\n" + insert("c")));
+    QVERIFY(test.writeFile(
+        "inner.sql", insert("b") + "INSERT INTO missing VALUES (1);\n" + insert("x")));
+
+    QCOMPARE(SQLTableWidget::executeScriptFile(test.filePath("outer.sql"), test.db(), ignoreErrors),
+        result);
+    QCOMPARE(logValues(test.db()), values);
+}
+
+void TestSQLScripts::execFindsFilesBesideTheirScript()
+{
+    OPEN_LOG_DATABASE(test);
+    QVERIFY(
+        test.writeFile("scripts/main.sql", insert("1") + "EXEC 'sub/more.sql';\n" + insert("4")));
+    QVERIFY(test.writeFile("scripts/sub/more.sql", insert("2") + "execute \"deeper.sql\";\n"));
+    QVERIFY(test.writeFile("scripts/sub/deeper.sql", insert("3")));
+    // A file of the same name beside the outer script must not be taken.
+    QVERIFY(test.writeFile("scripts/deeper.sql", insert("wrong")));
+
+    QVERIFY(SQLTableWidget::executeScriptFile(test.filePath("scripts/main.sql"), test.db()));
+    QCOMPARE(logValues(test.db()), QStringList({ "1", "2", "3", "4" }));
+
+    SQLTableWidget::_dir = test.filePath("scripts") + "/";
+    const bool fromDir = SQLTableWidget::executeScriptFile("main.sql", test.db());
+    const QString dirAfter = SQLTableWidget::_dir;
+    SQLTableWidget::_dir.clear();
+    QVERIFY(fromDir);
+    QCOMPARE(dirAfter, test.filePath("scripts") + "/");
+    QCOMPARE(logValues(test.db()), QStringList({ "1", "2", "3", "4", "1", "2", "3", "4" }));
+}
+
+void TestSQLScripts::missingFiles()
+{
+    OPEN_LOG_DATABASE(test);
+    QVERIFY(test.writeFile("main.sql", insert("a") + "EXEC 'missing.sql';\n" + insert("b")));
+
+    QTest::ignoreMessage(QtDebugMsg, "Can`t open file \"missing.sql\" !");
+    QVERIFY(SQLTableWidget::executeScriptFile(test.filePath("main.sql"), test.db()));
+    QCOMPARE(logValues(test.db()), QStringList({ "a", "b" }));
+
+    QTest::ignoreMessage(QtDebugMsg, "Can`t open file \"no/such/file.sql\" !");
+    QVERIFY(!SQLTableWidget::executeScriptFile("no/such/file.sql", test.db()));
+}
+
+void TestSQLScripts::selfIncludingScriptsStop()
+{
+    OPEN_LOG_DATABASE(test);
+    QVERIFY(test.writeFile("self.sql", insert("s1") + "EXEC self.sql;\n" + insert("s2")));
+    QVERIFY(test.writeFile("a.sql", insert("a1") + "EXEC 'b.sql';\n" + insert("a2")));
+    QVERIFY(test.writeFile("b.sql", insert("b1") + "EXEC './a.sql';\n" + insert("b2")));
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\"self.sql\" again"));
+    QVERIFY(SQLTableWidget::executeScriptFile(test.filePath("self.sql"), test.db()));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\"./a.sql\" again"));
+    QVERIFY(SQLTableWidget::executeScriptFile(test.filePath("a.sql"), test.db()));
+    QCOMPARE(logValues(test.db()), QStringList({ "s1", "s2", "a1", "b1", "b2", "a2" }));
+}
+
+void TestSQLScripts::fixAutoIncrement_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("fix");
+    QTest::addColumn<bool>("result");
+
+    QTest::newRow("sqlite, fixed") << "QSQLITE"
+                                   << "auto_increment" << true << true;
+    QTest::newRow("sqlite, not fixed") << "QSQLITE"
+                                       << "auto_increment" << false << false;
+    QTest::newRow("sqlite, capitals are not fixed") << "QSQLITE"
+                                                    << "AUTO_INCREMENT" << true << false;
+    QTest::newRow("mariadb, not fixed") << "QMYSQL"
+                                        << "auto_increment" << false << true;
+    // MariaDB does not know SQLite's word: the fix really changed the statement.
+    QTest::newRow("mariadb, fixed") << "QMYSQL"
+                                    << "auto_increment" << true << false;
+}
+
+void TestSQLScripts::fixAutoIncrement()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, keyword);
+    QFETCH(bool, fix);
+    QFETCH(bool, result);
+
+    TestDatabase test(driver);
+    QVERIFY2(test.open(), qPrintable(test.error()));
+    const QString script = QStringLiteral("CREATE TABLE counted (id INTEGER PRIMARY KEY %1, "
+                                          "v VARCHAR(40));\n"
+                                          "INSERT INTO counted (v) VALUES ('auto_increment');\n"
+                                          "INSERT INTO counted (v) VALUES ('second');\n")
+                               .arg(keyword);
+    QCOMPARE(SQLTableWidget::executeScript(script, test.db(), false, fix), result);
+    if (!result)
+        return;
+    QCOMPARE(TestDatabase::column(test.db(), "SELECT id FROM counted ORDER BY id"),
+        QStringList({ "1", "2" }));
+    // Text inside quotes is data and keeps its spelling.
+    QCOMPARE(TestDatabase::column(test.db(), "SELECT v FROM counted WHERE id = 1"),
+        QStringList({ "auto_increment" }));
+}
+
+void TestSQLScripts::schemaScript()
+{
+    QFETCH(QString, driver);
+    TestDatabase test(driver);
+    QVERIFY2(test.open(), qPrintable(test.error()));
+    QVERIFY(SQLTableWidget::executeScriptFile(
+        ZI_TEST_DATA_DIR "/music_schema.sql", test.db(), false, !test.isMariaDB()));
+
+    const QSqlDatabase db = test.db();
+    auto count = [&db](const char* table) {
+        return TestDatabase::column(db, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    };
+    QCOMPARE(count("artists"), QStringList({ "3" }));
+    QCOMPARE(count("albums"), QStringList({ "3" }));
+    QCOMPARE(count("genres"), QStringList({ "3" }));
+    QCOMPARE(count("tracks"), QStringList({ "5" }));
+    QCOMPARE(count("playlist_tracks"), QStringList({ "2" }));
+    QCOMPARE(TestDatabase::column(db, "SELECT name FROM artists ORDER BY id"),
+        QStringList(
+            { "Nina Simone", QString::fromUtf8("Sigur R\u00f3s"), "The 'Semicolons'; Band" }));
+    QCOMPARE(TestDatabase::column(db, "SELECT name FROM genres ORDER BY id"),
+        QStringList({ "jazz", "rock; pop", "post-rock" }));
+    QCOMPARE(TestDatabase::column(db, "SELECT title FROM albums ORDER BY id"),
+        QStringList({ "Pastel Blues", QString::fromUtf8("\u00c1g\u00e6tis byrjun"),
+            "Live--Remastered /* bonus */" }));
+    QCOMPARE(TestDatabase::column(db, "SELECT notes FROM tracks ORDER BY id"),
+        QStringList({ "call -- and response", "", "/* silence */", "EXEC nothing;",
+            "\"quoted\"; `ticks`" }));
+    QCOMPARE(TestDatabase::column(db, "SELECT total_s FROM album_lengths ORDER BY album_id"),
+        QStringList({ "366", "700", "180" }));
+    QCOMPARE(TestDatabase::column(db,
+                 "SELECT tracks.title FROM playlist_tracks JOIN tracks ON "
+                 "tracks.id = playlist_tracks.track_id ORDER BY slot"),
+        QStringList({ "Stop; Go", "Nobody's Fault But Mine" }));
+}
+
+QTEST_MAIN(TestSQLScripts)
+#include "tst_sql_scripts.moc"
