@@ -1,0 +1,124 @@
+#include "ziqt_connection_view.h"
+
+#include "q2zistring.h"
+#include "ziqt_device_item.h"
+#include "ziqt_filter_item.h"
+#include "ziqt_sender_item.h"
+
+#include <jov_blockview/block_bus_item.h>
+#include <zim/ziconnection.h>
+
+#include <algorithm>
+
+namespace {
+constexpr double defaultDisconnectTimeout = 3.0;
+constexpr int busWidth = 2;
+
+// The blocks' own rename() is not virtual: each kind renames itself.
+void renameBlock(BlockItem* item)
+{
+    switch (item->propertyByName(QStringLiteral("__type")).value.toInt()) {
+    case 1:
+        static_cast<DeviceItem*>(item)->rename();
+        break;
+    case 2:
+        static_cast<FilterItem*>(item)->rename();
+        break;
+    case 3:
+        static_cast<SenderItem*>(item)->rename();
+        break;
+    default:
+        break;
+    }
+}
+}
+
+ConnectionView::ConnectionView(QWidget* parent)
+    : BlockView(parent)
+{
+}
+
+QSize ConnectionView::sizeHint() const { return QSize(800, 600); }
+
+BlockBusItem* ConnectionView::loadBus(BlockBusItem* bus)
+{
+    bus->setAttribute(busWidth);
+    return bus;
+}
+
+void ConnectionView::addRenamedProperty(BlockItem* item, const QString& name, const QVariant& value)
+{
+    item->addProperty(PropertyStorage::Property(name, QString(), value, 0));
+    renameBlock(item);
+}
+
+DeviceItem* ConnectionView::addDevice(const QString& name, const QString& fullPath)
+{
+    if (DeviceItem* existing = findDevice(name))
+        return existing;
+    auto* device = new DeviceItem;
+    ZiString path;
+    ZiIODevice::DeviceMode mode = ZiIODevice::ReadWrite;
+    ZiConnection::splitFullPathWithMode(Q2ZiString(fullPath), &path, &mode);
+    device->setPos(0, 0);
+    addRenamedProperty(device, QStringLiteral("name"), name);
+    addRenamedProperty(device, QStringLiteral("device"), QString::fromLocal8Bit(path.data()));
+    addRenamedProperty(device, QStringLiteral("mode"), int(mode));
+    addRenamedProperty(device, QStringLiteral("disconnectTimeout"), defaultDisconnectTimeout);
+    placeBlock(device, allByType(1));
+    addItem(device);
+    return device;
+}
+
+FilterItem* ConnectionView::addFilter(const QString& name)
+{
+    auto* filter = new FilterItem;
+    addRenamedProperty(filter, QStringLiteral("disconnectTimeout"), defaultDisconnectTimeout);
+    addRenamedProperty(filter, QStringLiteral("name"), name);
+    placeBlock(filter, allByType(2));
+    addItem(filter);
+    return filter;
+}
+
+SenderItem* ConnectionView::addSender(const QString& name)
+{
+    auto* sender = new SenderItem;
+    addRenamedProperty(sender, QStringLiteral("name"), name);
+    placeBlock(sender, allByType(3));
+    addItem(sender);
+    return sender;
+}
+
+DeviceItem* ConnectionView::findDevice(const QString& name) const
+{
+    for (BlockItem* block : blocks())
+        if (block->propertyByName(QStringLiteral("name")).value == QVariant(name)
+            && block->propertyByName(QStringLiteral("__type")).value.toInt() == 1)
+            return static_cast<DeviceItem*>(block);
+    return nullptr;
+}
+
+QList<BlockItem*> ConnectionView::allByType(int type) const
+{
+    QList<BlockItem*> list;
+    for (BlockItem* block : blocks())
+        if (block->propertyByName(QStringLiteral("__type")).value.toInt() == type)
+            list.append(block);
+    return list;
+}
+
+void ConnectionView::placeBlock(BlockItem* item, QList<BlockItem*> others)
+{
+    if (others.isEmpty())
+        return;
+    QList<QRectF> taken;
+    for (BlockItem* other : qAsConst(others))
+        taken.append(other->sceneBoundingRect());
+    auto overlapsAny = [&taken](const QRectF& rect) {
+        return std::any_of(taken.cbegin(), taken.cend(),
+            [&rect](const QRectF& other) { return rect.intersects(other); });
+    };
+    while (overlapsAny(item->sceneBoundingRect()))
+        item->moveBy(0, m_gridStep);
+    item->moveBy(0, 2 * m_gridStep);
+}
