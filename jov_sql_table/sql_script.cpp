@@ -37,6 +37,14 @@ qsizetype quotedTextEnd(QStringView text, qsizetype start)
     return text.size();
 }
 
+// Calls visit(i) for each position i outside quoted text; visit returns where to go on.
+template <typename Visit> void scanUnquoted(QStringView text, Visit visit)
+{
+    qsizetype i = 0;
+    while (i < text.size())
+        i = isQuote(text.at(i)) ? quotedTextEnd(text, i) : visit(i);
+}
+
 bool startsAt(QStringView text, qsizetype pos, QLatin1String what)
 {
     return text.mid(pos).startsWith(what);
@@ -84,35 +92,30 @@ QString SQLScript::removeComments(const QString& script)
     QString result;
     result.reserve(text.size());
     qsizetype runStart = 0;
-    qsizetype i = 0;
-    while (i < view.size()) {
+    bool closed = true;
+    scanUnquoted(view, [&](qsizetype i) -> qsizetype {
         const QChar c = view.at(i);
-        if (isQuote(c)) {
-            i = quotedTextEnd(view, i);
-            continue;
-        }
-        const bool lineComment = c == QLatin1Char('-') && startsAt(view, i, QLatin1String("--"));
-        const bool blockComment = c == QLatin1Char('/') && startsAt(view, i, QLatin1String("/*"));
-        if (!lineComment && !blockComment) {
-            ++i;
-            continue;
-        }
+        if (c != QLatin1Char('-') && c != QLatin1Char('/'))
+            return i + 1;
+        const bool lineComment = startsAt(view, i, QLatin1String("--"));
+        const bool blockComment = !lineComment && startsAt(view, i, QLatin1String("/*"));
+        if (!lineComment && !blockComment)
+            return i + 1;
         result.append(view.mid(runStart, i - runStart));
         if (lineComment) {
             // The line end stays: it ends the line the comment was on.
             const qsizetype end = view.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? view.size() : end;
+            runStart = end < 0 ? view.size() : end;
         } else {
             const qsizetype end = view.indexOf(QLatin1String("*/"), i + 2);
-            if (end < 0) {
-                qDebug() << "[preprocessScript] A \"/*\" comment is not closed: the rest of the"
-                            " script is a comment";
-                return result;
-            }
-            i = end + 2;
+            closed = end >= 0;
+            runStart = closed ? end + 2 : view.size();
         }
-        runStart = i;
-    }
+        return runStart;
+    });
+    if (!closed)
+        qDebug() << "[preprocessScript] A \"/*\" comment is not closed: the rest of the script is"
+                    " a comment";
     result.append(view.mid(runStart));
     return result;
 }
@@ -122,21 +125,15 @@ QStringList SQLScript::splitStatements(const QString& text, QString* trailing)
     const QStringView view(text);
     QStringList statements;
     qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < view.size()) {
-        const QChar c = view.at(i);
-        if (isQuote(c)) {
-            i = quotedTextEnd(view, i);
-            continue;
-        }
-        if (c == QLatin1Char(';')) {
-            const QStringView statement = view.mid(start, i + 1 - start).trimmed();
-            if (statement.size() > 1)
-                statements.append(statement.toString());
-            start = i + 1;
-        }
-        ++i;
-    }
+    scanUnquoted(view, [&](qsizetype i) -> qsizetype {
+        if (view.at(i) != QLatin1Char(';'))
+            return i + 1;
+        const QStringView statement = view.mid(start, i + 1 - start).trimmed();
+        if (statement.size() > 1)
+            statements.append(statement.toString());
+        start = i + 1;
+        return start;
+    });
     if (trailing)
         *trailing = view.mid(start).trimmed().toString();
     return statements;
@@ -152,21 +149,14 @@ QString SQLScript::fixAutoIncrement(const QString& statement)
     QString result;
     result.reserve(statement.size());
     qsizetype runStart = 0;
-    qsizetype i = 0;
-    while (i < view.size()) {
-        if (isQuote(view.at(i))) {
-            i = quotedTextEnd(view, i);
-            continue;
-        }
-        if (!startsAt(view, i, from)) {
-            ++i;
-            continue;
-        }
+    scanUnquoted(view, [&](qsizetype i) -> qsizetype {
+        if (view.at(i) != QLatin1Char('a') || !startsAt(view, i, from))
+            return i + 1;
         result.append(view.mid(runStart, i - runStart));
         result.append(to);
-        i += from.size();
-        runStart = i;
-    }
+        runStart = i + from.size();
+        return runStart;
+    });
     result.append(view.mid(runStart));
     return result;
 }
