@@ -3,16 +3,22 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr char shield = '\\';
 
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string_view trimmed(std::string_view text)
 {
-    while (!text.empty() && ziIsSpace(text.front()))
+    while (!text.empty() && isSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && ziIsSpace(text.back()))
+    while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -83,10 +89,18 @@ bool ZiDumpParser::isShielded(std::size_t pos) const
 
 void ZiDumpParser::findMatchingBraces()
 {
+    // Braces are rare in a dump's text: memchr skips the rest far faster than a loop would.
+    const char* const begin = m_text.data();
+    const char* const end = begin + m_text.size();
+    const char* nextOpen = static_cast<const char*>(std::memchr(begin, '{', m_text.size()));
+    const char* nextClose = static_cast<const char*>(std::memchr(begin, '}', m_text.size()));
     std::vector<std::size_t> open;
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
-        const char c = m_text[i];
-        if ((c != '{' && c != '}') || isShielded(i))
+    while (nextOpen || nextClose) {
+        const char c = nextOpen && (!nextClose || nextOpen < nextClose) ? '{' : '}';
+        const char*& at = c == '{' ? nextOpen : nextClose;
+        const std::size_t i = static_cast<std::size_t>(at - begin);
+        at = static_cast<const char*>(std::memchr(at + 1, c, static_cast<std::size_t>(end - at - 1)));
+        if (isShielded(i))
             continue;
         if (c == '{') {
             open.push_back(m_braces.size());
@@ -113,10 +127,10 @@ bool ZiDumpParser::parseDump(QList<QTreeWidgetItem*>& topLevel)
     if (m_text.find('{') == std::string_view::npos)
         return false;
     std::size_t pos = 0;
-    while (pos < m_text.size() && ziIsSpace(m_text[pos]))
+    while (pos < m_text.size() && isSpace(m_text[pos]))
         ++pos;
     std::size_t wordEnd = pos;
-    while (wordEnd < m_text.size() && !ziIsSpace(m_text[wordEnd]))
+    while (wordEnd < m_text.size() && !isSpace(m_text[wordEnd]))
         ++wordEnd;
     if (m_text.substr(pos, wordEnd - pos) != "application")
         return false;

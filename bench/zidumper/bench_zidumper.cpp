@@ -1,6 +1,6 @@
 // Times buildDump on generated dumps of 10 000 and 100 000 objects, with the service filter on,
 // against the floor of this design: creating the same number of entries in the same tree.
-// Run with QT_QPA_PLATFORM=offscreen.
+// Run with QT_QPA_PLATFORM=offscreen. Arguments: [--no-filter] [objects ...].
 #include "zidumper.h"
 
 #include <QApplication>
@@ -47,7 +47,6 @@ int countEntries(QTreeWidget* tree)
 // detached subtrees added at the top level in one call.
 double floorSeconds(QTreeWidget* tree, int objects, int entries)
 {
-    tree->clear();
     QElapsedTimer timer;
     timer.start();
     const int topLevelPairs = 2;
@@ -82,11 +81,21 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     ZiDumper window;
     auto* tree = window.findChild<QTreeWidget*>("treeDump");
-    window.findChild<QCheckBox*>("checkDumpHideService")->setChecked(argc < 2);
+    QList<int> sizes;
+    bool filter = true;
+    for (const QString& arg : app.arguments().mid(1)) {
+        if (arg == QLatin1String("--no-filter"))
+            filter = false;
+        else if (arg.toInt() > 0)
+            sizes.append(arg.toInt());
+    }
+    if (sizes.isEmpty())
+        sizes = { 10000, 100000 };
+    window.findChild<QCheckBox*>("checkDumpHideService")->setChecked(filter);
 
     std::printf("%-10s %10s %12s %12s %8s\n", "objects", "entries", "buildDump s", "floor s", "ratio");
     double previous = 0;
-    for (int objects : { 10000, 100000 }) {
+    for (int objects : sizes) {
         const ZiString dump = makeDump(objects);
         int entries = 0;
         const double build = best(3, [&] {
@@ -99,7 +108,10 @@ int main(int argc, char* argv[])
             entries = countEntries(tree);
             return s;
         });
-        const double floor = best(3, [&] { return floorSeconds(tree, objects, entries); });
+        const double floor = best(3, [&] {
+            tree->clear();
+            return floorSeconds(tree, objects, entries);
+        });
         std::printf("%-10d %10d %12.4f %12.4f %8.2f\n", objects, entries, build, floor, build / floor);
         if (previous > 0)
             std::printf("10x input costs %.2fx the time\n", build / previous);
