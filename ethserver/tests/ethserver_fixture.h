@@ -17,6 +17,8 @@ protected:
             << "another program already listens on port 10001 or 10002";
         ASSERT_TRUE(server.start(discardOutput()));
         ASSERT_TRUE(server.waitForPorts()) << server.output();
+        // Keys typed before the listener runs would meet a terminal that is not raw yet.
+        ASSERT_TRUE(server.waitForRawTerminal()) << server.output();
     }
 
     void TearDown() override

@@ -180,3 +180,14 @@ termios EthServerProcess::terminalSettings() const
     tcgetattr(m_slave, &settings);
     return settings;
 }
+
+bool EthServerProcess::waitForRawTerminal(double seconds)
+{
+    ZiTimeMeasurer timer;
+    while (terminalSettings().c_lflag & ICANON) {
+        if (timer.elapsed_s() > seconds || !isRunning())
+            return false;
+        ziUSleep(5000);
+    }
+    return true;
+}

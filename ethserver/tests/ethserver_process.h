@@ -34,6 +34,8 @@ public:
     std::string output();
     int countLines(const std::string& regex);
     bool waitForLines(const std::string& regex, int count, double seconds = 20);
+    // Waits until the program's keyboard listener has its terminal in raw input.
+    bool waitForRawTerminal(double seconds = 30);
     // The settings of the program's terminal, as it sees them.
     termios terminalSettings() const;
 
