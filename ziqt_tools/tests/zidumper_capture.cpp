@@ -6,7 +6,11 @@
 #include <zim/zifile.h>
 #include <zim/ziobject.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -162,6 +166,31 @@ private slots:
         QCOMPARE(entries(tree()), QStringList { "kept|1" });
         QTest::qWait(200);
         QVERIFY(!QFile::exists(dumpFile(getpid())));
+    }
+
+    void clipboard()
+    {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("application {\n grüße: \"x\"\n}\n"));
+        window->findChild<QPushButton*>("buttonDumpClipboard")->click();
+        QCOMPARE(entries(tree()), QStringList { QString::fromUtf8("grüße|x") });
+
+        QGuiApplication::clipboard()->setText(QString());
+        window->findChild<QPushButton*>("buttonDumpClipboard")->click();
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+    }
+
+    void languageChangeReappliesTexts()
+    {
+        auto* check = window->findChild<QCheckBox*>("checkDumpHideService");
+        auto* group = window->findChild<QGroupBox*>("groupBox_6");
+        check->setText("changed");
+        group->setTitle("changed");
+        window->setWindowTitle("changed");
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(window, &change);
+        QCOMPARE(check->text(), QString("Hide service objects"));
+        QCOMPARE(group->title(), QString("Process"));
+        QCOMPARE(window->windowTitle(), QString("ZIM dump viewer"));
     }
 
     void customFieldFollowsTheRadioButtons()
