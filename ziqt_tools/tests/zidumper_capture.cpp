@@ -119,6 +119,9 @@ private slots:
 
         target.closeWriteChannel();
         QVERIFY(target.waitForFinished(10000));
+        // A sanitizer report in the target ends it with another code.
+        QCOMPARE(target.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(target.exitCode(), 0);
     }
 
     // An answer left over from an earlier request is read without waiting, then deleted.
