@@ -29,8 +29,15 @@ QCodeEdit::QCodeEdit(QWidget* parent)
     layout->addWidget(m_numbers);
     layout->addWidget(m_edit);
     connect(m_edit, &QPlainTextEdit::blockCountChanged, this, &QCodeEdit::updateLineNumberWidth);
-    connect(m_edit, &QPlainTextEdit::updateRequest, m_numbers, [this] { m_numbers->update(); });
+    connect(m_edit, &QPlainTextEdit::updateRequest, m_numbers, qOverload<>(&QWidget::update));
     updateLineNumberWidth();
+}
+
+QCodeEdit::~QCodeEdit()
+{
+    // The base destructor hides the editor, which still signals; nothing of ours is left then.
+    m_edit->disconnect(this);
+    m_numbers->removeEventFilter(this);
 }
 
 QTextDocument* QCodeEdit::document() const { return m_edit->document(); }

@@ -13,6 +13,7 @@ class QCodeEdit : public QFrame {
     Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText)
 public:
     explicit QCodeEdit(QWidget* parent = nullptr);
+    ~QCodeEdit() override;
 
     QPlainTextEdit* textEdit() const { return m_edit; }
     QTextDocument* document() const;
