@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and starts one of its programs.
-# Usage: scripts/run.sh [zidumper|ethserver|velmont] [arguments...]
+# Usage: scripts/run.sh [program] [arguments...]   (zidumper by default; ethserver)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-zidumper}
