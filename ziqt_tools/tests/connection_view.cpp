@@ -28,33 +28,21 @@ SavedDiagram saveDiagram(const ConnectionView& view)
     return saved;
 }
 
+template <typename Block> BlockItem* loadAs(const QByteArray& bytes, bool* loaded)
+{
+    auto* block = new Block;
+    *loaded = block->load(bytes);
+    block->rename();
+    return block;
+}
+
 BlockItem* loadBlock(int kind, const QByteArray& bytes, bool* loaded)
 {
-    BlockItem* block = nullptr;
-    switch (kind) {
-    case 1: {
-        auto* device = new DeviceItem;
-        *loaded = device->load(bytes);
-        device->rename();
-        block = device;
-        break;
-    }
-    case 2: {
-        auto* filter = new FilterItem;
-        *loaded = filter->load(bytes);
-        filter->rename();
-        block = filter;
-        break;
-    }
-    default: {
-        auto* sender = new SenderItem;
-        *loaded = sender->load(bytes);
-        sender->rename();
-        block = sender;
-        break;
-    }
-    }
-    return block;
+    if (kind == 1)
+        return loadAs<DeviceItem>(bytes, loaded);
+    if (kind == 2)
+        return loadAs<FilterItem>(bytes, loaded);
+    return loadAs<SenderItem>(bytes, loaded);
 }
 
 int loadDiagram(ConnectionView* view, const SavedDiagram& saved)
