@@ -1,8 +1,8 @@
 #include "jov_blockview/block_bus_item.h"
 
+#include "item_stream.h"
 #include "jov_blockview/block_item.h"
 #include "jov_blockview/block_pin_item.h"
-#include "item_stream.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -158,8 +158,8 @@ QByteArray BlockBusItem::save() const
     QByteArray data;
     QDataStream stream(&data, QIODevice::WriteOnly);
     ItemStream::writeHeader(stream, busMagic, busFormatVersion);
-    stream << qint32(m_attribute) << m_orthogonal << m_color
-           << zValue() << quint32(m_points.size());
+    stream << qint32(m_attribute) << m_orthogonal << m_color << zValue()
+           << quint32(m_points.size());
     for (const QPointF& p : m_points)
         stream << p;
     return data;

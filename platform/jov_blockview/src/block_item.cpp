@@ -1,8 +1,8 @@
 #include "jov_blockview/block_item.h"
 
+#include "item_stream.h"
 #include "jov_blockview/block_bus_item.h"
 #include "jov_blockview/block_pin_item.h"
-#include "item_stream.h"
 #include "jov_blockview/block_view.h"
 
 #include <QBuffer>
