@@ -58,4 +58,7 @@ void Client::disconnected(bool)
         debugLine(out, *this, m_socket) << "client disconnected";
     }
     raise("disconnect", this);
+    // Nothing of this object may be touched after this line.
+    if (m_released.load())
+        delete this;
 }

@@ -2,6 +2,8 @@
 
 #include <zim/ziobject.h>
 
+#include <atomic>
+
 class ZiEthernet;
 using uchar = unsigned char;
 
@@ -22,8 +24,13 @@ public:
     void send();
     void disconnected(bool withError);
 
+    // Lets the client go: it destroys itself as soon as its raising of "disconnect" is over,
+    // not inside it.
+    void release() { m_released.store(true); }
+
     ZiEthernet* socket() const { return m_socket; }
 
 private:
     ZiEthernet* const m_socket;
+    std::atomic<bool> m_released { false };
 };

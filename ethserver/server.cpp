@@ -40,8 +40,6 @@ Server::~Server()
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
         clients.swap(m_clients);
-        clients.insert(clients.end(), m_disconnected.begin(), m_disconnected.end());
-        m_disconnected.clear();
     }
     for (Client* client : clients)
         delete client;
@@ -49,7 +47,6 @@ Server::~Server()
 
 void Server::newConnection(ZiEthernet* cl)
 {
-    releaseDisconnected();
     if (isDebug()) {
         ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
         debugLine(out, *this, m_socket) << "add client";
@@ -76,20 +73,7 @@ void Server::disconnect(Client* client)
     if (it == m_clients.end())
         return;
     m_clients.erase(it);
-    m_disconnected.push_back(client);
-}
-
-void Server::releaseDisconnected()
-{
-    std::vector<Client*> released;
-    {
-        std::lock_guard<std::mutex> guard(m_clientsMutex);
-        released.swap(m_disconnected);
-    }
-    // A client still finishing its "disconnect" on its own thread is waited for by its
-    // destructor.
-    for (Client* client : released)
-        delete client;
+    client->release();
 }
 
 void Server::sendToAll()

@@ -13,8 +13,8 @@ class ZiEthernet;
 //
 // The clients list is changed by the accepting thread and the clients' socket threads and
 // walked by whoever sends the test message, so it is guarded. A client that disconnects is
-// taken off the list inside its own raising of "disconnect"; it is released later, by the
-// accepting thread or by the server's destructor, once that raising has finished.
+// taken off the list inside its own raising of "disconnect" and released by itself once that
+// raising has finished; clients still listed when the server ends are released with it.
 class Server : public ZiObject {
 public:
     explicit Server(int port);
@@ -29,10 +29,7 @@ public:
     ZiEthernet* socket() const { return m_socket; }
 
 private:
-    void releaseDisconnected();
-
     ZiEthernet* const m_socket;
     mutable std::mutex m_clientsMutex;
     std::vector<Client*> m_clients;
-    std::vector<Client*> m_disconnected;
 };

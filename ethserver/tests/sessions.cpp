@@ -50,12 +50,8 @@ TEST(EthServerSessions, clientsLeaveTheListAndAreReleasedAfterTheirDisconnect)
         EXPECT_EQ(liveClients(), 5);
     }
     ASSERT_TRUE(waitFor([&] { return server.clientCount() == 0; }));
-    // Released once their own raising of "disconnect" is over: by the next connection at
-    // the latest.
-    TestClient next;
-    ASSERT_TRUE(next.connect(portOf(server)));
-    ASSERT_TRUE(waitFor([&] { return server.clientCount() == 1; }));
-    EXPECT_TRUE(waitFor([] { return liveClients() == 1; }));
+    // Released once their own raising of "disconnect" is over.
+    EXPECT_TRUE(waitFor([] { return liveClients() == 0; }));
 }
 
 TEST(EthServerSessions, sendToAllWhileClientsComeAndGo)
