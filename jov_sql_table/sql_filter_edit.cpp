@@ -20,7 +20,6 @@ SQLFilterEdit::SQLFilterEdit(
         { QStringLiteral(" "), tr("="), tr("≈"), tr("≠"), tr(">"), tr("≥"), tr("<"), tr("≤") });
     operatorBox->setCurrentIndex(Off);
 
-    connect(edit, &SQLUniEdit::valueChanged, this, &SQLFilterEdit::filterChanged);
     connect(edit, &SQLUniEdit::valueChanged, this, &SQLFilterEdit::value_changed);
     connect(operatorBox, &QComboBox::currentIndexChanged, this, &SQLFilterEdit::filterChanged);
 
@@ -46,9 +45,12 @@ void SQLFilterEdit::setProp(const ColumnProperties& properties)
 
 void SQLFilterEdit::value_changed()
 {
-    // Typing a value switches the filter on.
+    // Typing a value switches the filter on. The switch itself reports the change: while the
+    // operator was off the condition did not change, and a refresh for it would be wasted.
     if (operatorBox->currentIndex() == Off)
         operatorBox->setCurrentIndex(properties.isText ? Like : Equal);
+    else
+        emit filterChanged();
 }
 
 void SQLFilterEdit::clear()

@@ -2,13 +2,27 @@
 
 #include "qstring2int.h"
 #include "qzi_config.h"
+#include "sql_filter_edit.h"
+#include "sql_item_delegate.h"
+#include "sql_literal.h"
+#include "sql_new_edit.h"
+#include "sql_query_model.h"
 #include "sql_script.h"
+#include "sql_uni_edit.h"
+#include "ui_sql_table_widget.h"
 
 #include <QDebug>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimerEvent>
+#include <set>
 
 QString SQLTableWidget::_dir;
 
@@ -55,19 +69,574 @@ bool openFromConfig(const QZiConfig& config, const QString& connectionName)
     return false;
 }
 
+const int retryInterval = 1000;
+const int minimumSectionWidth = 100;
+
+bool containsTable(const QStringList& tables, const QString& name)
+{
+    return tables.contains(name, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 SQLTableWidget::SQLTableWidget(QWidget* parent)
     : QWidget(parent)
+    , ui(new Ui_SQLTableWidget)
     , connectionName(QLatin1String(QSqlDatabase::defaultConnection))
 {
+    ui->setupUi(this);
+    filterGroup = new QActionGroup(this);
+
+    QHeaderView* header = ui->view->horizontalHeader();
+    ui->view->installEventFilter(this);
+    ui->view->viewport()->installEventFilter(this);
+    header->viewport()->installEventFilter(this);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+
+    installDelegate();
+    ui->stackedWidget->setCurrentIndex(0);
+
+    connect(header, &QHeaderView::sectionResized, this, &SQLTableWidget::header_sectionResized);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+        &SQLTableWidget::header_sortIndicatorChanged);
+    connect(ui->view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+        &SQLTableWidget::scrolled);
+
+    QAction* remove = rowMenu.addAction(
+        QIcon(QStringLiteral(":/icons/edit-delete.png")), tr("Remove selected"));
+    connect(remove, &QAction::triggered, this, &SQLTableWidget::del_triggered);
+
+    ui->actionFilter_AND->setChecked(true);
+    filterGroup->addAction(ui->actionFilter_AND);
+    filterGroup->addAction(ui->actionFilter_OR);
+    connect(filterGroup, &QActionGroup::triggered, this, [this]() { updateTable(); });
+
+    filterMenu.addAction(ui->actionFiltersClear);
+    filterMenu.addSeparator();
+    filterMenu.addAction(ui->actionFilter_AND);
+    filterMenu.addAction(ui->actionFilter_OR);
+    ui->buttonFilterConfig->setMenu(&filterMenu);
 }
 
-SQLTableWidget::~SQLTableWidget() = default;
+SQLTableWidget::~SQLTableWidget()
+{
+    stopRetry();
+    delete model;
+    delete ui;
+}
 
-void SQLTableWidget::setTableName(QString t) { tableName = t; }
+void SQLTableWidget::installDelegate()
+{
+    QAbstractItemDelegate* old = ui->view->itemDelegate();
+    ui->view->setItemDelegate(
+        new SQLItemDelegate(columns, columnMap, readOnly, connectionName, this));
+    if (old && old->parent() == this)
+        old->deleteLater();
+}
 
-void SQLTableWidget::setConnectionName(QString conn_name) { connectionName = conn_name; }
+void SQLTableWidget::startRetry() { timerId = startTimer(retryInterval); }
+
+void SQLTableWidget::stopRetry()
+{
+    if (timerId != 0)
+        killTimer(timerId);
+    timerId = 0;
+}
+
+void SQLTableWidget::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == timerId)
+        setTableName(tableName);
+    else
+        QWidget::timerEvent(event);
+}
+
+void SQLTableWidget::setTableName(QString t)
+{
+    ui->labelEmpty->setText(tr("Table \"%1\" doesn`t exists!").arg(t));
+    stopRetry();
+    tableChecked = false;
+    resizePending = true;
+    tableName = t;
+
+    QSqlDatabase db = QSqlDatabase::database(connectionName);
+    if (!db.isOpen()) {
+        qDebug() << "[setTableName] Database in not opened!";
+        ui->stackedWidget->setCurrentIndex(0);
+        startRetry();
+        return;
+    }
+    replaceModel();
+    // Only the columns are needed until the generated SELECT runs: drivers that store the whole
+    // result (MariaDB's) would otherwise read every row twice.
+    query = QLatin1String("SELECT * FROM ") + tableName + QLatin1String(" WHERE 1=0;");
+    model->setQuery(query, db);
+    connect(ui->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &SQLTableWidget::selectionChanged, Qt::UniqueConnection);
+    ui->stackedWidget->setCurrentIndex(checkTable() ? 1 : 0);
+    updateTable(false);
+}
+
+void SQLTableWidget::replaceModel()
+{
+    // The view keeps neither its old model nor its old selection model alive; without this every
+    // retry would leave both behind.
+    SQLQueryModel* old = model;
+    QItemSelectionModel* oldSelection = ui->view->selectionModel();
+    model = new SQLQueryModel(tableName, columns, columnMap, connectionName, this);
+    connect(model, &SQLQueryModel::updateTable, this, &SQLTableWidget::updateTable);
+    ui->view->setModel(model);
+    delete oldSelection;
+    delete old;
+}
+
+bool SQLTableWidget::checkTable()
+{
+    tableChecked = false;
+    QSqlDatabase db = QSqlDatabase::database(connectionName);
+    if (!db.isValid())
+        return false;
+    if (!containsTable(db.tables(QSql::Tables), tableName)) {
+        startRetry();
+        return false;
+    }
+    tableChecked = true;
+    buildColumns(db);
+
+    fitLabels();
+    const int lineHeight = QLineEdit().sizeHint().height() + 2;
+    ui->scrollAreaNew->setFixedHeight(lineHeight);
+    ui->scrollAreaFilter->setFixedHeight(lineHeight);
+
+    clearEditors();
+    buildEditors();
+    return true;
+}
+
+void SQLTableWidget::buildColumns(const QSqlDatabase& db)
+{
+    columns = ColumnProperties::fromTable(db, tableName);
+    // Until the first generated SELECT the view shows every column in table order.
+    columnMap.clear();
+    for (int i = 1; i < columns.size(); ++i)
+        columnMap.append(i);
+}
+
+void SQLTableWidget::clearEditors()
+{
+    qDeleteAll(newEdits);
+    newEdits.clear();
+    qDeleteAll(filterEdits);
+    filterEdits.clear();
+}
+
+void SQLTableWidget::buildEditors()
+{
+    const QHeaderView* header = ui->view->horizontalHeader();
+    for (int i = 0; i < columns.size(); ++i) {
+        auto* edit = new SQLNewEdit(columns.at(i), connectionName);
+        edit->setFixedWidth(header->sectionSize(i));
+        newEdits.append(edit);
+        ui->layoutNew->insertWidget(i, edit);
+    }
+    for (int j = 0; j < columns.size(); ++j) {
+        auto* edit = new SQLFilterEdit(columns.at(j), connectionName);
+        edit->setFixedWidth(header->sectionSize(j));
+        filterEdits.append(edit);
+        ui->layoutFilter->insertWidget(j, edit);
+        connect(edit, &SQLFilterEdit::filterChanged, this, [this]() { updateTable(); });
+    }
+}
+
+void SQLTableWidget::fitLabels()
+{
+    const int width = qMax(16, ui->view->verticalHeader()->sizeHint().width() + 2);
+    ui->labelNew->setFixedWidth(width);
+    ui->labelFilter->setFixedWidth(width);
+}
+
+int SQLTableWidget::columnIndexOfSection(int section) const
+{
+    return SQLQueryModel::columnIndex(columns, columnMap, section);
+}
+
+bool SQLTableWidget::inSelectList(int column) const
+{
+    // The first column carries the key that edits and removals need, so it is never left out.
+    const ColumnProperties& record = columns.at(column);
+    return column == 0 || record.visible || record.primaryKey;
+}
+
+QString SQLTableWidget::columnNames()
+{
+    columnMap.clear();
+    QStringList expressions;
+    for (int a = 0; a < columns.size(); ++a) {
+        const bool visible = columns.at(a).visible;
+        if (a < newEdits.size())
+            newEdits.at(a)->setVisible(visible);
+        if (a < filterEdits.size())
+            filterEdits.at(a)->setVisible(visible);
+        if (!inSelectList(a))
+            continue;
+        expressions.append(columns.at(a).fullName());
+        if (a >= 1)
+            columnMap.append(a);
+    }
+    return expressions.join(QLatin1Char(','));
+}
+
+QString SQLTableWidget::tableNames() const
+{
+    QString text = tableName;
+    QSet<QString> added;
+    for (int a = 0; a < columns.size(); ++a) {
+        const ColumnProperties& column = columns.at(a);
+        if (!inSelectList(a) || !column.hasRelation() || column.relationTable.isEmpty()
+            || added.contains(column.relationTable))
+            continue;
+        added.insert(column.relationTable);
+        text += QLatin1Char(',') + column.relationTable;
+    }
+    return text;
+}
+
+QString SQLTableWidget::columnRelations() const
+{
+    QStringList conditions;
+    for (int a = 0; a < columns.size(); ++a) {
+        const ColumnProperties& column = columns.at(a);
+        if (!inSelectList(a) || !column.hasRelation())
+            continue;
+        const QString key = column.relationTable.isEmpty()
+            ? column.relationKey
+            : column.relationTable + QLatin1Char('.') + column.relationKey;
+        conditions.append(tableName + QLatin1Char('.') + column.name + QLatin1Char('=') + key);
+    }
+    if (conditions.isEmpty())
+        return QString();
+    return QLatin1Char('(') + conditions.join(QLatin1String(" AND ")) + QLatin1Char(')');
+}
+
+QString SQLTableWidget::columnFilters() const
+{
+    const QString joiner
+        = ui->actionFilter_AND->isChecked() ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+    QStringList conditions;
+    for (int i = 0; i < filterEdits.size() && i < columns.size(); ++i) {
+        const SQLFilterEdit* edit = filterEdits.at(i);
+        if (!columns.at(i).visible || !edit->isVisibleTo(ui->pageTable))
+            continue;
+        const QString condition = edit->filter();
+        if (!condition.isEmpty())
+            conditions.append(condition);
+    }
+    if (conditions.isEmpty())
+        return QString();
+    return QLatin1Char('(') + conditions.join(joiner) + QLatin1Char(')');
+}
+
+QString SQLTableWidget::sortColumn() const
+{
+    const int section = ui->view->horizontalHeader()->sortIndicatorSection();
+    return columns.at(columnIndexOfSection(section)).fullName();
+}
+
+QString SQLTableWidget::generatedQuery()
+{
+    const bool descending
+        = ui->view->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+    // The sort section is read through the map of the view that the user clicked.
+    const QString sort
+        = sortColumn() + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    const QString tables = tableNames();
+    const QString select = columnNames();
+    const QString relations = columnRelations();
+    const QString filters = columnFilters();
+
+    QString text = QLatin1String("SELECT ") + select + QLatin1String(" FROM ") + tables;
+    if (!relations.isEmpty() || !filters.isEmpty())
+        text += QLatin1String(" WHERE ");
+    text += relations;
+    if (!relations.isEmpty() && !filters.isEmpty())
+        text += QLatin1String(" AND ");
+    text += filters;
+    text += QLatin1String(" ORDER BY ") + sort + QLatin1Char(';');
+    return text;
+}
+
+void SQLTableWidget::updateTable(bool save_selection)
+{
+    if (!refreshEnabled || !tableChecked || !model || columns.isEmpty())
+        return;
+    QTableView* view = ui->view;
+    const int scroll = view->verticalScrollBar()->value();
+    int currentRow = -1;
+    int currentColumn = -1;
+    QList<int> selectedRows;
+    if (save_selection && view->selectionModel()) {
+        const QModelIndex current = view->selectionModel()->currentIndex();
+        currentRow = current.row();
+        currentColumn = current.column();
+        for (const QModelIndex& index : view->selectionModel()->selectedRows(0))
+            selectedRows.append(index.row());
+    }
+
+    query = customQuery.isEmpty() ? generatedQuery() : customQuery;
+    model->setQuery(query, QSqlDatabase::database(connectionName));
+
+    if (resizePending) {
+        view->resizeColumnsToContents();
+        QHeaderView* header = view->horizontalHeader();
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->sectionSize(i) < minimumSectionWidth)
+                header->resizeSection(i, minimumSectionWidth);
+        }
+        resizePending = false;
+    }
+    fitLabels();
+    ui->layoutNew->invalidate();
+
+    int lastNeededRow
+        = (scroll + view->viewport()->height()) / view->verticalHeader()->defaultSectionSize() + 1;
+    for (int row : std::as_const(selectedRows))
+        lastNeededRow = qMax(lastNeededRow, row);
+    lastNeededRow = qMax(lastNeededRow, currentRow);
+    fetchRowsUpTo(lastNeededRow);
+    view->verticalScrollBar()->setValue(scroll);
+
+    if (save_selection) {
+        restoreSelection(selectedRows, currentRow, currentColumn);
+        // Making the current cell current again scrolls it into view; the user's position wins.
+        view->verticalScrollBar()->setValue(scroll);
+    }
+    applyHeaderTexts();
+}
+
+void SQLTableWidget::fetchRowsUpTo(int row)
+{
+    // The model fetches on demand; rows that the view showed before must be there again before
+    // the scroll position and the selection can be put back.
+    while (model->rowCount() <= row && model->canFetchMore())
+        model->fetchMore();
+    ui->view->doItemsLayout();
+}
+
+void SQLTableWidget::restoreSelection(const QList<int>& rows, int currentRow, int currentColumn)
+{
+    QItemSelectionModel* selection = ui->view->selectionModel();
+    for (int row : rows) {
+        if (row < model->rowCount())
+            selection->select(
+                model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (currentRow >= 0 && currentRow < model->rowCount())
+        selection->setCurrentIndex(
+            model->index(currentRow, qMax(0, currentColumn)), QItemSelectionModel::Select);
+    ui->view->setFocus();
+}
+
+QString SQLTableWidget::headerColumnName(int viewColumn) const
+{
+    if (customQuery.isEmpty())
+        return columns.at(columnIndexOfSection(viewColumn)).name;
+    // Columns beyond the custom names show their field names, never a header left over from an
+    // earlier query.
+    if (viewColumn < customColumnNames.size())
+        return customColumnNames.at(viewColumn);
+    return model->record().fieldName(viewColumn);
+}
+
+void SQLTableWidget::applyHeaderTexts()
+{
+    for (int i = 0; i < model->columnCount(); ++i) {
+        const QPair<QString, QString> texts = trColumn(headerColumnName(i));
+        model->setHeaderData(i, Qt::Horizontal, texts.first, Qt::DisplayRole);
+        model->setHeaderData(i, Qt::Horizontal, texts.second, Qt::ToolTipRole);
+    }
+}
+
+QPair<QString, QString> SQLTableWidget::trColumn(const QString& name) const
+{
+    const auto fixed = fixedTranslations.constFind(name);
+    if (fixed != fixedTranslations.constEnd() && !fixed->first.isEmpty())
+        return *fixed;
+    const auto loaded = translations.constFind(name);
+    if (loaded != translations.constEnd() && !loaded->first.isEmpty())
+        return *loaded;
+    return qMakePair(name, QString());
+}
+
+void SQLTableWidget::setCustomQuery(const QString& query)
+{
+    customQuery = query;
+    updateTable(false);
+}
+
+void SQLTableWidget::setCustomColumnNames(const QStringList& names) { customColumnNames = names; }
+
+QTableView* SQLTableWidget::tableView() const { return ui->view; }
+
+QSqlRecord SQLTableWidget::currentRecord() const
+{
+    if (!model)
+        return QSqlRecord();
+    return model->record(ui->view->currentIndex().row());
+}
+
+void SQLTableWidget::on_view_clicked(QModelIndex index)
+{
+    emit rowClicked(index.row());
+    emit recordClicked(model ? model->record(index.row()) : QSqlRecord());
+}
+
+void SQLTableWidget::setConnectionName(QString conn_name)
+{
+    connectionName = conn_name;
+    installDelegate();
+}
+
+bool SQLTableWidget::lineNewVisible() const { return ui->widgetNew->isVisibleTo(ui->pageTable); }
+
+bool SQLTableWidget::lineFilterVisible() const
+{
+    return ui->widgetFilter->isVisibleTo(ui->pageTable);
+}
+
+void SQLTableWidget::setLineNewVisible(bool on)
+{
+    ui->widgetNew->setVisible(on);
+    ui->buttonAdd->setVisible(on);
+}
+
+void SQLTableWidget::setLineFilterVisible(bool on)
+{
+    const bool changed = on != lineFilterVisible();
+    ui->widgetFilter->setVisible(on);
+    ui->buttonFilterConfig->setVisible(on);
+    // Hidden filter editors give no condition: the rows shown must follow at once.
+    if (changed)
+        updateTable(false);
+}
+
+void SQLTableWidget::setReadOnly(bool yes)
+{
+    readOnly = yes;
+    ui->scrollAreaNew->setEnabled(!yes);
+    ui->buttonAdd->setEnabled(!yes);
+}
+
+void SQLTableWidget::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= columns.size())
+        return;
+    columns[column].visible = visible;
+    QHeaderView* header = ui->view->horizontalHeader();
+    if (column == 0) {
+        ui->view->setColumnHidden(0, !visible);
+        if (visible)
+            header->resizeSection(0, header->defaultSectionSize());
+    }
+    updateTable(false);
+    for (int j = 0; j < header->count(); ++j)
+        fitEditorsToSection(j, header->sectionSize(j));
+}
+
+void SQLTableWidget::fitEditorsToSection(int section, int width)
+{
+    if (section > columnMap.size())
+        return;
+    const int index = columnIndexOfSection(section);
+    if (index >= 0 && index < newEdits.size())
+        newEdits.at(index)->setFixedWidth(width);
+    if (index >= 0 && index < filterEdits.size())
+        filterEdits.at(index)->setFixedWidth(width);
+}
+
+void SQLTableWidget::header_sectionResized(int logicalIndex, int, int newSize)
+{
+    fitEditorsToSection(logicalIndex, newSize);
+}
+
+void SQLTableWidget::header_sortIndicatorChanged(int, Qt::SortOrder) { updateTable(false); }
+
+void SQLTableWidget::scrolled(int value)
+{
+    ui->scrollAreaNew->horizontalScrollBar()->setValue(value);
+    ui->scrollAreaFilter->horizontalScrollBar()->setValue(value);
+}
+
+void SQLTableWidget::on_actionFiltersClear_triggered()
+{
+    // One refresh for all editors instead of one per cleared editor.
+    refreshEnabled = false;
+    for (SQLFilterEdit* edit : std::as_const(filterEdits))
+        edit->clear();
+    refreshEnabled = true;
+    updateTable(false);
+}
+
+void SQLTableWidget::on_buttonAdd_clicked()
+{
+    QStringList names;
+    QStringList values;
+    bool anyValue = false;
+    for (int i = 0; i < newEdits.size() && i < columns.size(); ++i) {
+        const QString value = newEdits.at(i)->valueEdit()->value(true);
+        if (value.isEmpty())
+            continue;
+        anyValue = true;
+        if (!newEdits.at(i)->isUsed())
+            continue;
+        names.append(columns.at(i).name);
+        values.append(value);
+    }
+    if (!anyValue)
+        return;
+    const QString statement = QLatin1String("INSERT INTO ") + tableName + QLatin1String(" (")
+        + names.join(QLatin1Char(',')) + QLatin1String(") VALUES (") + values.join(QLatin1Char(','))
+        + QLatin1String(");");
+    runAndRefresh(statement);
+}
+
+void SQLTableWidget::del_triggered()
+{
+    if (!model || columns.isEmpty() || !ui->view->selectionModel())
+        return;
+    std::set<qlonglong> keys;
+    for (const QModelIndex& index : ui->view->selectionModel()->selectedIndexes()) {
+        bool isInteger = false;
+        const qlonglong key
+            = model->index(index.row(), 0).data(Qt::DisplayRole).toLongLong(&isInteger);
+        // A key that is no integer is skipped: converting it would name another row.
+        if (isInteger)
+            keys.insert(key);
+    }
+    if (keys.empty())
+        return;
+    QStringList list;
+    for (qlonglong key : keys)
+        list.append(QString::number(key));
+    const QString statement = QLatin1String("DELETE FROM ") + tableName + QLatin1String(" WHERE ")
+        + columns.first().name + QLatin1String(" IN (") + list.join(QLatin1Char(','))
+        + QLatin1String(");");
+    runAndRefresh(statement);
+}
+
+void SQLTableWidget::runAndRefresh(const QString& statement)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName));
+    if (query.exec(statement))
+        updateTable(false);
+    else
+        qDebug() << query.lastError();
+}
+
+void SQLTableWidget::column_triggered(bool on)
+{
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        setColumnVisible(action->data().toInt(), on);
+}
 
 QString SQLTableWidget::getColumnType(const QString& table, const QString& column) const
 {

@@ -3,19 +3,38 @@
 #include "column_properties.h"
 #include "jov_sql_table_global.h"
 
+#include <QActionGroup>
+#include <QList>
+#include <QMap>
+#include <QMenu>
+#include <QPair>
 #include <QSqlDatabase>
-#include <QString>
+#include <QSqlRecord>
 #include <QStringList>
+#include <QTime>
+#include <QVector>
 #include <QWidget>
 
-// Browses and edits one table of a Qt SQL connection. Its static services open connections from
-// a configuration file and run SQL script files; they work on connections registered by name
-// and touch no widget.
+class QTableView;
+class Ui_SQLTableWidget;
+class SQLFilterEdit;
+class SQLNewEdit;
+class SQLQueryModel;
+
+// Browses and edits one table of a Qt SQL connection: a table view of a generated SELECT with a
+// new-record line and a filter line of per-column editors above it. Its static services open
+// connections from a configuration file and run SQL script files; they work on connections
+// registered by name and touch no widget.
 class JOV_SQL_TABLE_EXPORT SQLTableWidget : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString tableName READ getTableName WRITE setTableName DESIGNABLE true STORED true)
     Q_PROPERTY(QString connectionName READ getConnectionName WRITE setConnectionName
             DESIGNABLE true STORED true)
+    Q_PROPERTY(
+        bool lineNewVisible READ lineNewVisible WRITE setLineNewVisible DESIGNABLE true STORED true)
+    Q_PROPERTY(bool lineFilterVisible READ lineFilterVisible WRITE setLineFilterVisible
+            DESIGNABLE true STORED true)
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly DESIGNABLE true STORED true)
 
 public:
     explicit SQLTableWidget(QWidget* parent = nullptr);
@@ -23,6 +42,25 @@ public:
 
     QString getTableName() const { return tableName; }
     QString getConnectionName() const { return connectionName; }
+    bool isReadOnly() const { return readOnly; }
+    bool lineNewVisible() const;
+    bool lineFilterVisible() const;
+
+    bool checkTable();
+    void setCustomQuery(const QString& query);
+    // Header names for the columns of a custom query; applied at the next refresh.
+    void setCustomColumnNames(const QStringList& names);
+    QTableView* tableView() const;
+    QSqlRecord currentRecord() const;
+    QPair<QString, QString> trColumn(const QString& name) const;
+    void setColumnVisible(int column, bool visible);
+
+    // The pieces of the generated SELECT: the select list (it rebuilds the column map), the FROM
+    // list, the join conditions of the relations and the conditions of the filter line.
+    QString columnNames();
+    QString tableNames() const;
+    QString columnRelations() const;
+    QString columnFilters() const;
 
     // The type name of one column of table on this widget's connection: "text" for string
     // fields, otherwise the name of the field's value type; null when there is no such column.
@@ -52,11 +90,73 @@ public:
     // Put in front of script file names; while a script file runs, the directory of that file.
     static QString _dir;
 
+signals:
+    void rowClicked(int row);
+    void recordClicked(QSqlRecord rec);
+    void selectionChanged();
+
 public slots:
     void setTableName(QString t);
+    void setLineNewVisible(bool on);
+    void setLineFilterVisible(bool on);
+    void setReadOnly(bool yes);
+    void updateTable(bool save_selection = false);
     void setConnectionName(QString conn_name);
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private slots:
+    void on_buttonAdd_clicked();
+    void on_actionFiltersClear_triggered();
+    void on_view_clicked(QModelIndex index);
+    void header_sectionResized(int logicalIndex, int oldSize, int newSize);
+    void header_sortIndicatorChanged(int logicalIndex, Qt::SortOrder order);
+    void scrolled(int value);
+    void del_triggered();
+    void column_triggered(bool on);
+
 private:
+    void installDelegate();
+    void runAndRefresh(const QString& statement);
+    void startRetry();
+    void stopRetry();
+    void replaceModel();
+    void buildColumns(const QSqlDatabase& db);
+    void buildEditors();
+    void clearEditors();
+    void fitLabels();
+    int columnIndexOfSection(int section) const;
+    bool inSelectList(int column) const;
+    void fitEditorsToSection(int section, int width);
+    void fetchRowsUpTo(int row);
+    void restoreSelection(const QList<int>& rows, int currentRow, int currentColumn);
+    QString sortColumn() const;
+    QString generatedQuery();
+    void applyHeaderTexts();
+    QString headerColumnName(int viewColumn) const;
+
+    Ui_SQLTableWidget* ui;
     QString tableName;
+    QString query;
+    QString customQuery;
+    QStringList customColumnNames;
+    SQLQueryModel* model = nullptr;
+    QList<ColumnProperties> columns;
+    QList<SQLNewEdit*> newEdits;
+    QList<SQLFilterEdit*> filterEdits;
+    QVector<int> columnMap;
+    QMenu rowMenu;
+    QMenu columnMenu;
+    QMenu filterMenu;
+    QTime clickTime;
+    QActionGroup* filterGroup = nullptr;
+    QMap<QString, QPair<QString, QString>> translations;
+    QMap<QString, QPair<QString, QString>> fixedTranslations;
+    int timerId = 0;
+    bool refreshEnabled = true;
+    bool tableChecked = false;
+    bool readOnly = false;
+    bool resizePending = true;
     QString connectionName;
 };

@@ -1,0 +1,233 @@
+// Time from setTableName to the first painted rows, and the refresh after a filter change, of
+// SQLTableWidget against a plain QSqlQueryModel with a QTableView running the same SELECT, on a
+// table of a million rows in SQLite and MariaDB. Prints times, ratios and resident memory.
+
+#include "paint_watcher.h"
+#include "sql_filter_edit.h"
+#include "sql_table_widget.h"
+#include "sql_uni_edit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int rowCount = 1000000;
+const int rowsPerInsert = 2000;
+const int runs = 3;
+const int paintTimeoutMs = 120000;
+const char* const table = "bench_rows";
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0)
+                             : 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+bool fillTable(const QString& connection)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection);
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+    if (!query.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(32), "
+                                   "n INTEGER, d DATE)")
+                        .arg(QLatin1String(table)))) {
+        std::printf("cannot create the table: %s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    db.transaction();
+    for (int first = 1; first <= rowCount; first += rowsPerInsert) {
+        QString statement = QStringLiteral("INSERT INTO %1 VALUES ").arg(QLatin1String(table));
+        for (int id = first; id < first + rowsPerInsert && id <= rowCount; ++id) {
+            if (id != first)
+                statement += QLatin1Char(',');
+            statement += QStringLiteral("(%1,'name %2',%3,'2024-%4-%5')")
+                             .arg(id)
+                             .arg(id % 9973)
+                             .arg(id % 100000)
+                             .arg(1 + id % 12, 2, 10, QLatin1Char('0'))
+                             .arg(1 + id % 28, 2, 10, QLatin1Char('0'));
+        }
+        if (!query.exec(statement)) {
+            std::printf("cannot fill the table: %s\n", qPrintable(query.lastError().text()));
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+struct Figures {
+    double openMs = 0;
+    double filterMs = 0;
+    double memoryMiB = 0;
+};
+
+// The filter of the refresh: n = 99000 is typed beforehand, then the operator changes to ">",
+// which keeps about one row in a hundred.
+SQLFilterEdit* prepareWidgetFilter(SQLTableWidget& widget)
+{
+    auto* filter = widget.findChildren<SQLFilterEdit*>().at(2);
+    filter->findChild<SQLUniEdit*>()->setValue(99000);
+    return filter;
+}
+
+Figures measureWidget(const QString& connection, QString* openSelect, QString* filterSelect)
+{
+    std::vector<double> open, filtered, memory;
+    for (int run = 0; run < runs; ++run) {
+        const double before = residentMiB();
+        auto widget = std::make_unique<SQLTableWidget>();
+        widget->setConnectionName(connection);
+        widget->resize(900, 600);
+        widget->show();
+        QCoreApplication::processEvents();
+        PaintWatcher watcher(widget->tableView());
+
+        QElapsedTimer clock;
+        clock.start();
+        widget->setTableName(QLatin1String(table));
+        if (!watcher.waitForRows(paintTimeoutMs))
+            std::printf("  (widget: no rows painted)\n");
+        open.push_back(clock.nsecsElapsed() / 1e6);
+        memory.push_back(residentMiB() - before);
+        *openSelect
+            = qobject_cast<QSqlQueryModel*>(widget->tableView()->model())->query().lastQuery();
+
+        SQLFilterEdit* filter = prepareWidgetFilter(*widget);
+        QCoreApplication::processEvents();
+        watcher.reset();
+        clock.restart();
+        filter->findChild<QComboBox*>()->setCurrentIndex(4);
+        if (!watcher.waitForRows(paintTimeoutMs))
+            std::printf("  (widget: no filtered rows painted)\n");
+        filtered.push_back(clock.nsecsElapsed() / 1e6);
+        *filterSelect
+            = qobject_cast<QSqlQueryModel*>(widget->tableView()->model())->query().lastQuery();
+    }
+    return { median(open), median(filtered), median(memory) };
+}
+
+Figures measurePlain(
+    const QString& connection, const QString& openSelect, const QString& filterSelect)
+{
+    std::vector<double> open, filter, memory;
+    QSqlDatabase db = QSqlDatabase::database(connection);
+    for (int run = 0; run < runs; ++run) {
+        const double before = residentMiB();
+        auto view = std::make_unique<QTableView>();
+        view->resize(900, 600);
+        view->show();
+        QCoreApplication::processEvents();
+        PaintWatcher watcher(view.get());
+
+        QElapsedTimer clock;
+        clock.start();
+        auto* model = new QSqlQueryModel(view.get());
+        model->setQuery(openSelect, db);
+        view->setModel(model);
+        if (!watcher.waitForRows(paintTimeoutMs))
+            std::printf("  (plain: no rows painted)\n");
+        open.push_back(clock.nsecsElapsed() / 1e6);
+        memory.push_back(residentMiB() - before);
+
+        watcher.reset();
+        clock.restart();
+        model->setQuery(filterSelect, db);
+        if (!watcher.waitForRows(paintTimeoutMs))
+            std::printf("  (plain: no filtered rows painted)\n");
+        filter.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return { median(open), median(filter), median(memory) };
+}
+
+void runBenchmark(const QString& label, const QString& connection)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!fillTable(connection))
+        return;
+    std::printf(
+        "%s: %d rows written in %.1f s\n", qPrintable(label), rowCount, clock.elapsed() / 1000.0);
+
+    QString openSelect, filterSelect;
+    const Figures widget = measureWidget(connection, &openSelect, &filterSelect);
+    const Figures plain = measurePlain(connection, openSelect, filterSelect);
+    std::printf("  SELECT: %s\n  filtered: %s\n", qPrintable(openSelect), qPrintable(filterSelect));
+    std::printf("  %-28s %12s %12s %8s\n", "median of 3 runs", "SQLTable", "plain", "ratio");
+    std::printf("  %-28s %10.1f ms %10.1f ms %8.2f\n", "setTableName to rows painted",
+        widget.openMs, plain.openMs, widget.openMs / plain.openMs);
+    std::printf("  %-28s %10.1f ms %10.1f ms %8.2f\n", "filter change to rows painted",
+        widget.filterMs, plain.filterMs, widget.filterMs / plain.filterMs);
+    std::printf("  %-28s %9.1f MiB %9.1f MiB %8.2f\n", "resident memory growth", widget.memoryMiB,
+        plain.memoryMiB, plain.memoryMiB > 0.5 ? widget.memoryMiB / plain.memoryMiB : 0.0);
+    QSqlQuery(QSqlDatabase::database(connection))
+        .exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+}
+
+QString openMariaDb(const QString& connection)
+{
+    for (const char* name : { "ZI_TEST_MYSQL_HOST", "ZI_TEST_MYSQL_PORT", "ZI_TEST_MYSQL_DATABASE",
+             "ZI_TEST_MYSQL_USER", "ZI_TEST_MYSQL_PASSWORD" }) {
+        if (!qEnvironmentVariableIsSet(name))
+            return QStringLiteral("%1 is not set: start scripts/mariadb-test-server.sh and source "
+                                  "its env file")
+                .arg(QLatin1String(name));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
+    db.setHostName(qEnvironmentVariable("ZI_TEST_MYSQL_HOST"));
+    db.setPort(qEnvironmentVariable("ZI_TEST_MYSQL_PORT").toInt());
+    db.setDatabaseName(qEnvironmentVariable("ZI_TEST_MYSQL_DATABASE"));
+    db.setUserName(qEnvironmentVariable("ZI_TEST_MYSQL_USER"));
+    db.setPassword(qEnvironmentVariable("ZI_TEST_MYSQL_PASSWORD"));
+    return db.open() ? QString() : db.lastError().text();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lite"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("bench.sqlite")));
+        if (db.open())
+            runBenchmark(QStringLiteral("SQLite file"), QStringLiteral("lite"));
+        else
+            std::printf("SQLite: %s\n", qPrintable(db.lastError().text()));
+    }
+    const QString error = openMariaDb(QStringLiteral("maria"));
+    if (error.isEmpty())
+        runBenchmark(QStringLiteral("MariaDB"), QStringLiteral("maria"));
+    else
+        std::printf("MariaDB: not measured, %s\n", qPrintable(error));
+    return 0;
+}

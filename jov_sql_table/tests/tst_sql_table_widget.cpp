@@ -1,0 +1,561 @@
+#include "sql_filter_edit.h"
+#include "sql_item_delegate.h"
+#include "sql_table_widget.h"
+#include "sql_uni_edit.h"
+#include "test_database.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList itemRows = {
+    QStringLiteral("(1,'plain',10,'2024-01-10','c1')"),
+    QStringLiteral("(2,'it''s',20,'2024-02-20','c2')"),
+    QStringLiteral("(3,'a\\\\'' OR 1=1 -- ',30,'2024-03-30','c3')"),
+    QStringLiteral("(4,'other a\\\\'' OR 1=1 -- x',40,'2024-04-01','c4')"),
+    QStringLiteral("(5,'a'' OR 1=1 -- ',50,'2024-05-05','c5')"),
+};
+
+QList<int> ids(const QAbstractItemModel* model)
+{
+    QList<int> list;
+    for (int row = 0; row < model->rowCount(); ++row)
+        list.append(model->index(row, 0).data().toInt());
+    return list;
+}
+
+} // namespace
+
+class TestSqlTableWidget : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> test;
+    std::unique_ptr<SQLTableWidget> widget;
+
+    bool isSqlite() const { return !test->isMariaDB(); }
+
+    // Runs statements in order; returns an empty text or the first error.
+    QString run(const QStringList& statements) const
+    {
+        QSqlQuery query(test->db());
+        for (const QString& statement : statements) {
+            if (!query.exec(statement))
+                return statement + QLatin1String(": ") + query.lastError().text();
+        }
+        return QString();
+    }
+
+    // Opens the connection of the row's driver and fills the table items.
+    void openItems()
+    {
+        openDriver();
+        QStringList statements = { QStringLiteral("DROP TABLE IF EXISTS items"),
+            QStringLiteral(
+                "CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(64), n INTEGER, "
+                "d DATE, code VARCHAR(16) UNIQUE)") };
+        // SQLite reads no backslash escapes: its rows are written with a single backslash.
+        QStringList rows = itemRows;
+        if (isSqlite())
+            rows.replaceInStrings(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        statements.append(
+            QStringLiteral("INSERT INTO items VALUES ") + rows.join(QLatin1Char(',')));
+        const QString failed = run(statements);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        showWidget(QStringLiteral("items"));
+    }
+
+    void openDriver()
+    {
+        QFETCH(QString, driverName);
+        test = std::make_unique<TestDatabase>(driverName);
+        QVERIFY2(test->open(), qPrintable(test->error()));
+    }
+
+    void showWidget(const QString& table)
+    {
+        widget = std::make_unique<SQLTableWidget>();
+        widget->setConnectionName(test->connectionName());
+        widget->resize(700, 400);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        widget->setTableName(table);
+    }
+
+    QSqlQueryModel* model() const
+    {
+        return qobject_cast<QSqlQueryModel*>(widget->tableView()->model());
+    }
+
+    QString shownQuery() const { return model()->query().lastQuery(); }
+
+    SQLFilterEdit* filterOf(int column) const
+    {
+        return widget->findChildren<SQLFilterEdit*>().at(column);
+    }
+
+    void setFilter(int column, int op, const QVariant& value) const
+    {
+        filterOf(column)->findChild<SQLUniEdit*>()->setValue(value);
+        filterOf(column)->findChild<QComboBox*>()->setCurrentIndex(op);
+    }
+
+    QVariant storedValue(const QString& expression, int id) const
+    {
+        QSqlQuery query(test->db());
+        query.exec(QStringLiteral("SELECT %1 FROM items WHERE id=%2").arg(expression).arg(id));
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+    static void addDriverRows(const char* tag)
+    {
+        for (const QString& name : TestDatabase::drivers())
+            QTest::addRow("%s: %s", qPrintable(name), tag) << name;
+    }
+
+private slots:
+    void cleanup()
+    {
+        widget.reset();
+        test.reset();
+    }
+
+    void selectText_data();
+    void selectText();
+    void customQuery_data();
+    void customQuery();
+    void filterRows_data();
+    void filterRows();
+    void emptyValueSwitchesFilterOff_data();
+    void emptyValueSwitchesFilterOff();
+    void editText_data();
+    void editText();
+    void editDate_data();
+    void editDate();
+    void rejectedUpdate_data();
+    void rejectedUpdate();
+    void readOnlyOpensNoEditor_data();
+    void readOnlyOpensNoEditor();
+    void editKeepsSelectionAndScroll_data();
+    void editKeepsSelectionAndScroll();
+    void missingTableAppears_data();
+    void missingTableAppears();
+    void closedConnectionRetries_data();
+    void closedConnectionRetries();
+    void rowClickSignals_data();
+    void rowClickSignals();
+};
+
+void TestSqlTableWidget::selectText_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    const QString all
+        = QStringLiteral("SELECT items.id,items.name,items.n,items.d,items.code FROM items");
+    const struct {
+        const char* change;
+        QString expected;
+    } cases[] = {
+        { "none", all + QStringLiteral(" ORDER BY items.id ASC;") },
+        { "one filter", all + QStringLiteral(" WHERE (items.n=20) ORDER BY items.id ASC;") },
+        { "two filters AND",
+            all
+                + QStringLiteral(
+                    " WHERE (items.name LIKE '%it%' AND items.n>10) ORDER BY items.id ASC;") },
+        { "two filters OR",
+            all
+                + QStringLiteral(
+                    " WHERE (items.name LIKE '%it%' OR items.n>10) ORDER BY items.id ASC;") },
+        { "hidden column",
+            QStringLiteral("SELECT items.id,items.name,items.d,items.code FROM items ORDER BY "
+                           "items.id ASC;") },
+        { "hidden key", all + QStringLiteral(" ORDER BY items.id ASC;") },
+        { "descending", all + QStringLiteral(" ORDER BY items.n DESC;") },
+        { "sort beyond the columns", all + QStringLiteral(" ORDER BY items.id ASC;") },
+    };
+    for (const QString& name : TestDatabase::drivers()) {
+        for (const auto& c : cases) {
+            QTest::addRow("%s: %s", qPrintable(name), c.change)
+                << name << QString::fromLatin1(c.change) << c.expected;
+        }
+    }
+}
+
+void TestSqlTableWidget::selectText()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    openItems();
+    QCOMPARE(widget->findChild<QStackedWidget*>()->currentIndex(), 1);
+
+    QHeaderView* header = widget->tableView()->horizontalHeader();
+    if (change == QLatin1String("one filter")) {
+        setFilter(2, 1, 20);
+    } else if (change.startsWith(QLatin1String("two filters"))) {
+        if (change.endsWith(QLatin1String("OR")))
+            widget->findChild<QAction*>(QStringLiteral("actionFilter_OR"))->trigger();
+        setFilter(1, 2, QStringLiteral("it"));
+        setFilter(2, 4, 10);
+    } else if (change == QLatin1String("hidden column")) {
+        widget->setColumnVisible(2, false);
+        QVERIFY(filterOf(2)->isHidden());
+    } else if (change == QLatin1String("hidden key")) {
+        widget->setColumnVisible(0, false);
+        QVERIFY(widget->tableView()->isColumnHidden(0));
+    } else if (change == QLatin1String("descending")) {
+        header->setSortIndicator(2, Qt::DescendingOrder);
+    } else if (change == QLatin1String("sort beyond the columns")) {
+        header->setSortIndicator(42, Qt::AscendingOrder);
+    }
+    QCOMPARE(shownQuery(), expected);
+    QVERIFY2(!model()->lastError().isValid(), qPrintable(model()->lastError().text()));
+}
+
+void TestSqlTableWidget::customQuery_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("headers");
+    for (const QString& name : TestDatabase::drivers()) {
+        QTest::addRow("%s: field names", qPrintable(name))
+            << name << QStringList() << QStringList { QStringLiteral("code"), QStringLiteral("n") };
+        QTest::addRow("%s: custom names", qPrintable(name))
+            << name << QStringList { QStringLiteral("Code") }
+            << QStringList { QStringLiteral("Code"), QStringLiteral("n") };
+    }
+}
+
+void TestSqlTableWidget::customQuery()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, headers);
+    openItems();
+    const QString custom = QStringLiteral("SELECT code,n FROM items WHERE n>20 ORDER BY n");
+    widget->setCustomColumnNames(names);
+    widget->setCustomQuery(custom);
+    QCOMPARE(shownQuery(), custom);
+    QCOMPARE(ids(model()).size(), 3);
+    for (int i = 0; i < headers.size(); ++i)
+        QCOMPARE(model()->headerData(i, Qt::Horizontal).toString(), headers.at(i));
+
+    widget->setCustomQuery(QString());
+    QVERIFY(shownQuery().startsWith(QLatin1String("SELECT items.id,")));
+    QCOMPARE(model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("id"));
+}
+
+void TestSqlTableWidget::filterRows_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QList<int>>("expected");
+    const struct {
+        const char* tag;
+        int column;
+        int op;
+        QVariant value;
+        QList<int> expected;
+    } cases[] = {
+        { "approx with quote", 1, 2, QStringLiteral("it's"), { 2 } },
+        { "approx with injection text", 1, 2, QStringLiteral("a\\' OR 1=1 -- "), { 3, 4 } },
+        { "equal", 2, 1, 20, { 2 } },
+        { "not equal", 2, 3, 20, { 1, 3, 4, 5 } },
+        { "greater", 2, 4, 30, { 4, 5 } },
+        { "less or equal", 2, 7, 20, { 1, 2 } },
+        { "date greater", 3, 4, QDate(2024, 3, 30), { 4, 5 } },
+    };
+    for (const QString& name : TestDatabase::drivers()) {
+        for (const auto& c : cases) {
+            QTest::addRow("%s: %s", qPrintable(name), c.tag)
+                << name << c.column << c.op << c.value << c.expected;
+        }
+    }
+}
+
+void TestSqlTableWidget::filterRows()
+{
+    QFETCH(int, column);
+    QFETCH(int, op);
+    QFETCH(QVariant, value);
+    QFETCH(QList<int>, expected);
+    openItems();
+    // SQLite keeps the date as text: it is typed as such.
+    if (value.typeId() == QMetaType::QDate && isSqlite())
+        value = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    setFilter(column, op, value);
+    QVERIFY2(!model()->lastError().isValid(), qPrintable(model()->lastError().text()));
+    QCOMPARE(ids(model()), expected);
+    if (column == 3 && !isSqlite())
+        QVERIFY2(
+            shownQuery().contains(QLatin1String("items.d>'2024-03-30'")), qPrintable(shownQuery()));
+}
+
+void TestSqlTableWidget::emptyValueSwitchesFilterOff_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("name filter");
+}
+
+void TestSqlTableWidget::emptyValueSwitchesFilterOff()
+{
+    openItems();
+    SQLUniEdit* edit = filterOf(1)->findChild<SQLUniEdit*>();
+    QComboBox* operators = filterOf(1)->findChild<QComboBox*>();
+    edit->setValue(QStringLiteral("plain"));
+    QCOMPARE(operators->currentIndex(), 2);
+    QCOMPARE(ids(model()), QList<int>({ 1 }));
+    edit->setValue(QString());
+    QCOMPARE(operators->currentIndex(), 2);
+    QCOMPARE(ids(model()).size(), 5);
+    QVERIFY(!shownQuery().contains(QLatin1String("WHERE")));
+}
+
+void TestSqlTableWidget::editText_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("single quote");
+}
+
+void TestSqlTableWidget::editText()
+{
+    openItems();
+    const QString text = QStringLiteral("O'Brien \\' x");
+    QVERIFY(model()->setData(model()->index(0, 1), text, Qt::EditRole));
+    QCOMPARE(storedValue(QStringLiteral("name"), 1).toString(), text);
+    QCOMPARE(storedValue(QStringLiteral("name"), 2).toString(), QStringLiteral("it's"));
+    QCOMPARE(model()->index(0, 1).data().toString(), text);
+}
+
+void TestSqlTableWidget::editDate_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::newRow("QMYSQL: date cell") << QStringLiteral("QMYSQL");
+}
+
+void TestSqlTableWidget::editDate()
+{
+    openItems();
+    QTableView* view = widget->tableView();
+    const QModelIndex cell = model()->index(0, 3);
+    QCOMPARE(cell.data().typeId(), QMetaType::QDate);
+
+    // Through the delegate, as a user edits the cell.
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(cell);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), option, cell));
+    auto* dateEdit = qobject_cast<QDateEdit*>(editor.get());
+    QVERIFY(dateEdit);
+    QCOMPARE(dateEdit->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    QVERIFY(dateEdit->calendarPopup());
+    dateEdit->setDate(QDate(2025, 6, 7));
+    delegate->setModelData(dateEdit, model(), cell);
+
+    QCOMPARE(
+        storedValue(QStringLiteral("CAST(d AS CHAR)"), 1).toString(), QStringLiteral("2025-06-07"));
+    const QModelIndex shown = model()->index(0, 3);
+    QCOMPARE(static_cast<QStyledItemDelegate*>(delegate)->displayText(shown.data(), QLocale()),
+        QStringLiteral("07.06.2025"));
+}
+
+void TestSqlTableWidget::rejectedUpdate_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("duplicate unique value");
+}
+
+void TestSqlTableWidget::rejectedUpdate()
+{
+    openItems();
+    QTest::ignoreMessage(QtDebugMsg,
+        QRegularExpression(QStringLiteral(
+            "^\\[UPDATE\\] \"UPDATE items SET code=\\? WHERE id=\\?\" Error: QSqlError\\(")));
+    QVERIFY(!model()->setData(model()->index(0, 4), QStringLiteral("c2"), Qt::EditRole));
+    QCOMPARE(storedValue(QStringLiteral("code"), 1).toString(), QStringLiteral("c1"));
+    QCOMPARE(model()->index(0, 4).data().toString(), QStringLiteral("c1"));
+}
+
+void TestSqlTableWidget::readOnlyOpensNoEditor_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("double click");
+}
+
+void TestSqlTableWidget::readOnlyOpensNoEditor()
+{
+    openItems();
+    QTableView* view = widget->tableView();
+    const QModelIndex cell = model()->index(1, 1);
+    view->edit(cell);
+    QLineEdit* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!view->viewport()->findChild<QLineEdit*>());
+
+    widget->setReadOnly(true);
+    view->edit(cell);
+    QTest::qWait(20);
+    QVERIFY(!view->viewport()->findChild<QLineEdit*>());
+    QStyleOptionViewItem option;
+    QCOMPARE(view->itemDelegate()->createEditor(view->viewport(), option, cell), nullptr);
+}
+
+void TestSqlTableWidget::editKeepsSelectionAndScroll_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("600 rows");
+}
+
+void TestSqlTableWidget::editKeepsSelectionAndScroll()
+{
+    openDriver();
+    QStringList values;
+    for (int i = 1; i <= 600; ++i)
+        values.append(QStringLiteral("(%1,'row %1',%1,NULL,NULL)").arg(i));
+    const QString failed = run({ QStringLiteral("DROP TABLE IF EXISTS items"),
+        QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(64), n INTEGER, "
+                       "d DATE, code VARCHAR(16))"),
+        QStringLiteral("INSERT INTO items VALUES ") + values.join(QLatin1Char(',')) });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    showWidget(QStringLiteral("items"));
+
+    QTableView* view = widget->tableView();
+    while (model()->canFetchMore())
+        model()->fetchMore();
+    QCoreApplication::processEvents();
+    view->scrollTo(model()->index(450, 0), QAbstractItemView::PositionAtTop);
+    const int scroll = view->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    view->selectionModel()->select(
+        model()->index(450, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->select(
+        model()->index(452, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(model()->index(452, 1), QItemSelectionModel::NoUpdate);
+
+    QVERIFY(model()->setData(model()->index(451, 1), QStringLiteral("changed"), Qt::EditRole));
+    QCOMPARE(model()->index(451, 1).data().toString(), QStringLiteral("changed"));
+    QList<int> selected;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows(0))
+        selected.append(index.row());
+    std::sort(selected.begin(), selected.end());
+    QCOMPARE(selected, QList<int>({ 450, 452 }));
+    QCOMPARE(view->selectionModel()->currentIndex().row(), 452);
+    QCOMPARE(view->verticalScrollBar()->value(), scroll);
+}
+
+void TestSqlTableWidget::missingTableAppears_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("created later");
+}
+
+void TestSqlTableWidget::missingTableAppears()
+{
+    openDriver();
+    QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS later") }), QString());
+    showWidget(QStringLiteral("later"));
+    auto* pages = widget->findChild<QStackedWidget*>();
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(widget->findChild<QLabel*>(QStringLiteral("labelEmpty"))->text(),
+        QStringLiteral("Table \"later\" doesn`t exists!"));
+    QTest::qWait(1200);
+    QCOMPARE(pages->currentIndex(), 0);
+
+    QCOMPARE(run({ QStringLiteral("CREATE TABLE later (id INTEGER PRIMARY KEY, name VARCHAR(8))"),
+                 QStringLiteral("INSERT INTO later VALUES (1,'one')") }),
+        QString());
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), 1, 3000);
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(ids(model()), QList<int>({ 1 }));
+    // The retries stop once the table is there.
+    const QAbstractItemModel* shown = model();
+    QTest::qWait(1200);
+    QCOMPARE(model(), shown);
+}
+
+void TestSqlTableWidget::closedConnectionRetries_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("fails, then opens");
+}
+
+void TestSqlTableWidget::closedConnectionRetries()
+{
+    openDriver();
+    QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS items"),
+                 QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY)") }),
+        QString());
+    QSqlDatabase db = test->db();
+    db.close();
+    // A connection that cannot open: SQLite in a missing folder, MariaDB with a wrong password.
+    const QString goodName = db.databaseName();
+    const QString goodPassword = db.password();
+    if (isSqlite())
+        db.setDatabaseName(test->filePath(QStringLiteral("missing/closed.sqlite")));
+    else
+        db.setPassword(goodPassword + QLatin1String("-wrong"));
+
+    QTest::ignoreMessage(QtDebugMsg, "[setTableName] Database in not opened!");
+    QTest::ignoreMessage(QtDebugMsg, "[setTableName] Database in not opened!");
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("unable to open database")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("unable to open database")));
+    showWidget(QStringLiteral("items"));
+    auto* pages = widget->findChild<QStackedWidget*>();
+    QCOMPARE(pages->currentIndex(), 0);
+    QTest::qWait(1300);
+    QCOMPARE(pages->currentIndex(), 0);
+
+    db.setDatabaseName(goodName);
+    db.setPassword(goodPassword);
+    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), 1, 3000);
+    QCOMPARE(model()->columnCount(), 1);
+}
+
+void TestSqlTableWidget::rowClickSignals_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("click on row 2");
+}
+
+void TestSqlTableWidget::rowClickSignals()
+{
+    openItems();
+    QStringList order;
+    QSqlRecord clicked;
+    connect(widget.get(), &SQLTableWidget::rowClicked, this,
+        [&](int row) { order.append(QStringLiteral("row %1").arg(row)); });
+    connect(widget.get(), &SQLTableWidget::recordClicked, this, [&](QSqlRecord rec) {
+        order.append(QStringLiteral("record"));
+        clicked = rec;
+    });
+    QTableView* view = widget->tableView();
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, {}, view->visualRect(model()->index(2, 1)).center());
+    QCOMPARE(order, QStringList({ QStringLiteral("row 2"), QStringLiteral("record") }));
+    QCOMPARE(clicked.value(QStringLiteral("id")).toInt(), 3);
+    QCOMPARE(widget->currentRecord().value(QStringLiteral("id")).toInt(), 3);
+}
+
+QTEST_MAIN(TestSqlTableWidget)
+#include "tst_sql_table_widget.moc"
