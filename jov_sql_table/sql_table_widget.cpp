@@ -186,8 +186,11 @@ void SQLTableWidget::replaceModel()
     model = new SQLQueryModel(tableName, columns, columnMap, connectionName, this);
     connect(model, &SQLQueryModel::updateTable, this, &SQLTableWidget::updateTable);
     ui->view->setModel(model);
-    delete oldSelection;
-    delete old;
+    // Later, not at once: the old model may be the sender of the signal that got us here.
+    if (oldSelection)
+        oldSelection->deleteLater();
+    if (old)
+        old->deleteLater();
 }
 
 bool SQLTableWidget::checkTable()

@@ -226,6 +226,9 @@ void TestSqlTableWidget::selectText()
     }
     QCOMPARE(shownQuery(), expected);
     QVERIFY2(!model()->lastError().isValid(), qPrintable(model()->lastError().text()));
+    // A refresh of its own builds the same text again: the header keeps its sort indicator.
+    widget->updateTable();
+    QCOMPARE(shownQuery(), expected);
 }
 
 void TestSqlTableWidget::customQuery_data()
@@ -342,6 +345,18 @@ void TestSqlTableWidget::editText()
     QCOMPARE(storedValue(QStringLiteral("name"), 1).toString(), text);
     QCOMPARE(storedValue(QStringLiteral("name"), 2).toString(), QStringLiteral("it's"));
     QCOMPARE(model()->index(0, 1).data().toString(), text);
+
+    // As a user does it: the editor commits, the model writes and the table is read again.
+    QTableView* view = widget->tableView();
+    view->edit(model()->index(1, 1));
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("typed 'in' place"));
+    // The delegate commits from the event loop.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(
+        storedValue(QStringLiteral("name"), 2).toString(), QStringLiteral("typed 'in' place"));
+    QCOMPARE(model()->index(1, 1).data().toString(), QStringLiteral("typed 'in' place"));
 }
 
 void TestSqlTableWidget::editDate_data()
