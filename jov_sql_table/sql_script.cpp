@@ -50,10 +50,74 @@ bool startsAt(QStringView text, qsizetype pos, QLatin1String what)
     return text.mid(pos).startsWith(what);
 }
 
+enum class ScanEnd { Finished, Stopped, UnclosedComment };
+
+// Hands the comment-free text of a script to onText piece by piece and calls onStatementEnd
+// after each piece that ends with a ';' outside quoted text; onStatementEnd returns false to
+// stop the scan. An unclosed "/*" comment ends the scan: the rest of the text is a comment.
+template <typename OnText, typename OnStatementEnd>
+ScanEnd scanScript(QStringView text, OnText onText, OnStatementEnd onStatementEnd)
+{
+    ScanEnd end = ScanEnd::Finished;
+    qsizetype runStart = 0;
+    scanUnquoted(text, [&](qsizetype i) -> qsizetype {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(';')) {
+            onText(text.mid(runStart, i + 1 - runStart));
+            runStart = i + 1;
+            if (onStatementEnd())
+                return runStart;
+            end = ScanEnd::Stopped;
+            return text.size();
+        }
+        const bool lineComment = c == QLatin1Char('-') && startsAt(text, i, QLatin1String("--"));
+        const bool blockComment = c == QLatin1Char('/') && startsAt(text, i, QLatin1String("/*"));
+        if (!lineComment && !blockComment)
+            return i + 1;
+        onText(text.mid(runStart, i - runStart));
+        if (lineComment) {
+            // The line end stays: it ends the line the comment was on.
+            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), i);
+            runStart = lineEnd < 0 ? text.size() : lineEnd;
+        } else {
+            const qsizetype commentEnd = text.indexOf(QLatin1String("*/"), i + 2);
+            if (commentEnd < 0)
+                end = ScanEnd::UnclosedComment;
+            runStart = commentEnd < 0 ? text.size() : commentEnd + 2;
+        }
+        return runStart;
+    });
+    if (end != ScanEnd::Stopped)
+        onText(text.mid(runStart));
+    if (end == ScanEnd::UnclosedComment)
+        qDebug() << "[preprocessScript] A \"/*\" comment is not closed: the rest of the script is"
+                    " a comment";
+    return end;
+}
+
+// Collects the text of one statement while a script is scanned.
+class StatementText {
+public:
+    void append(QStringView piece) { m_text.append(piece); }
+    // The trimmed statement; empty for a lone ';'. Starts the next statement.
+    QString take()
+    {
+        const QStringView statement = QStringView(m_text).trimmed();
+        QString result = statement.size() > 1 ? statement.toString() : QString();
+        m_text.truncate(0); // keeps the buffer for the next statement
+        return result;
+    }
+    QString rest() const { return m_text.trimmed(); }
+
+private:
+    QString m_text;
+};
+
 QString withUnixLineEnds(const QString& script)
 {
     QString text = script;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.contains(QLatin1Char('\r')))
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text.append(QLatin1Char('\n'));
     return text;
@@ -88,54 +152,27 @@ private:
 QString SQLScript::removeComments(const QString& script)
 {
     const QString text = withUnixLineEnds(script);
-    const QStringView view(text);
     QString result;
     result.reserve(text.size());
-    qsizetype runStart = 0;
-    bool closed = true;
-    scanUnquoted(view, [&](qsizetype i) -> qsizetype {
-        const QChar c = view.at(i);
-        if (c != QLatin1Char('-') && c != QLatin1Char('/'))
-            return i + 1;
-        const bool lineComment = startsAt(view, i, QLatin1String("--"));
-        const bool blockComment = !lineComment && startsAt(view, i, QLatin1String("/*"));
-        if (!lineComment && !blockComment)
-            return i + 1;
-        result.append(view.mid(runStart, i - runStart));
-        if (lineComment) {
-            // The line end stays: it ends the line the comment was on.
-            const qsizetype end = view.indexOf(QLatin1Char('\n'), i);
-            runStart = end < 0 ? view.size() : end;
-        } else {
-            const qsizetype end = view.indexOf(QLatin1String("*/"), i + 2);
-            closed = end >= 0;
-            runStart = closed ? end + 2 : view.size();
-        }
-        return runStart;
-    });
-    if (!closed)
-        qDebug() << "[preprocessScript] A \"/*\" comment is not closed: the rest of the script is"
-                    " a comment";
-    result.append(view.mid(runStart));
+    scanScript(
+        text, [&](QStringView piece) { result.append(piece); }, [] { return true; });
     return result;
 }
 
-QStringList SQLScript::splitStatements(const QString& text, QString* trailing)
+QStringList SQLScript::statements(const QString& script, QString* trailing)
 {
-    const QStringView view(text);
     QStringList statements;
-    qsizetype start = 0;
-    scanUnquoted(view, [&](qsizetype i) -> qsizetype {
-        if (view.at(i) != QLatin1Char(';'))
-            return i + 1;
-        const QStringView statement = view.mid(start, i + 1 - start).trimmed();
-        if (statement.size() > 1)
-            statements.append(statement.toString());
-        start = i + 1;
-        return start;
-    });
+    StatementText current;
+    scanScript(
+        withUnixLineEnds(script), [&](QStringView piece) { current.append(piece); },
+        [&] {
+            const QString statement = current.take();
+            if (!statement.isEmpty())
+                statements.append(statement);
+            return true;
+        });
     if (trailing)
-        *trailing = view.mid(start).trimmed().toString();
+        *trailing = current.rest();
     return statements;
 }
 
@@ -166,8 +203,10 @@ bool SQLScript::isExecStatement(const QString& statement, QString* fileName)
     qsizetype wordEnd = 0;
     while (wordEnd < statement.size() && !statement.at(wordEnd).isSpace())
         ++wordEnd;
-    const QString word = statement.left(wordEnd).trimmed().toLower();
-    if (word != QLatin1String("exec") && word != QLatin1String("execute"))
+    // Compared in place: this runs for every statement of a script.
+    const QStringView word = QStringView(statement).left(wordEnd);
+    if (word.compare(QLatin1String("exec"), Qt::CaseInsensitive) != 0
+        && word.compare(QLatin1String("execute"), Qt::CaseInsensitive) != 0)
         return false;
     QString name = statement.mid(wordEnd).trimmed();
     if (name.endsWith(QLatin1Char(';'))) {
@@ -199,31 +238,29 @@ SQLScript::Outcome SQLScript::runStatements(
 {
     const bool outermost = s_scriptDepth == 0;
     const DepthGuard depth(s_scriptDepth);
-    QString trailing;
-    const QStringList statements = splitStatements(removeComments(script), &trailing);
-
     // Only the outermost script owns the transaction: a nested commit would commit the work of
     // the scripts around it as well.
     const bool began = outermost && db.transaction();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-        const QString statement
-            = fixAutoIncrement ? SQLScript::fixAutoIncrement(statements.at(i)) : statements.at(i);
-        QString fileName;
-        if (isExecStatement(statement, &fileName)) {
-            const Outcome nested = runFileStatements(fileName, db, ignoreErrors, fixAutoIncrement);
-            if (nested == Outcome::StatementFailed)
-                return nested;
-            continue;
-        }
-        if (!query.exec(statement)) {
-            qDebug() << "[executeScript] Error in statement" << i + 1 << ":" << query.lastError();
-            if (!ignoreErrors)
-                return Outcome::StatementFailed;
-        }
-    }
+    Outcome outcome = Outcome::Completed;
+    int number = 0;
+    StatementText current;
+    // Statements run as the scan finds them: a large script is never held a second time as a
+    // list of statements.
+    scanScript(
+        withUnixLineEnds(script), [&](QStringView piece) { current.append(piece); },
+        [&] {
+            const QString statement = current.take();
+            if (statement.isEmpty())
+                return true;
+            outcome = runStatement(statement, ++number, query, db, ignoreErrors, fixAutoIncrement);
+            return outcome == Outcome::Completed;
+        });
     query.finish();
+    if (outcome != Outcome::Completed)
+        return outcome;
+    const QString trailing = current.rest();
     if (!trailing.isEmpty())
         qDebug() << "[executeScript]" << trailing.size()
                  << "characters after the last \";\" are not a statement and were not run";
@@ -232,6 +269,22 @@ SQLScript::Outcome SQLScript::runStatements(
         return Outcome::StatementFailed;
     }
     return Outcome::Completed;
+}
+
+SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSqlQuery& query,
+    QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
+{
+    const QString statement = fixAutoIncrement ? SQLScript::fixAutoIncrement(text) : text;
+    QString fileName;
+    if (isExecStatement(statement, &fileName)) {
+        // A file that is missing or already running is reported and passed over.
+        const Outcome nested = runFileStatements(fileName, db, ignoreErrors, fixAutoIncrement);
+        return nested == Outcome::StatementFailed ? nested : Outcome::Completed;
+    }
+    if (query.exec(statement))
+        return Outcome::Completed;
+    qDebug() << "[executeScript] Error in statement" << number << ":" << query.lastError();
+    return ignoreErrors ? Outcome::Completed : Outcome::StatementFailed;
 }
 
 SQLScript::Outcome SQLScript::runFileStatements(

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QFile;
+class QSqlQuery;
 
 // Runs SQL script text and script files for SQLTableWidget's script services.
 //
@@ -24,9 +25,9 @@ public:
 
     // The script with its comments removed; every line ends with "\n".
     static QString removeComments(const QString& script);
-    // The statements of comment-free text, each trimmed and ending with its ';'; empty
-    // statements are left out. *trailing receives the trimmed text after the last ';'.
-    static QStringList splitStatements(const QString& text, QString* trailing = nullptr);
+    // The statements of a script without their comments, each trimmed and ending with its ';';
+    // empty statements are left out. *trailing receives the trimmed text after the last ';'.
+    static QStringList statements(const QString& script, QString* trailing = nullptr);
     // Replaces "auto_increment" outside quoted text by SQLite's "autoincrement".
     static QString fixAutoIncrement(const QString& statement);
     // True when the statement is an exec command; *fileName receives the file it names.
@@ -42,6 +43,8 @@ private:
 
     static Outcome runStatements(
         const QString& script, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement);
+    static Outcome runStatement(const QString& text, int number, QSqlQuery& query, QSqlDatabase& db,
+        bool ignoreErrors, bool fixAutoIncrement);
     static Outcome runFileStatements(
         const QString& file, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement);
     static Outcome runFileContents(QFile& file, const QString& canonicalPath, QSqlDatabase& db,

@@ -10,8 +10,8 @@ private slots:
     void removeComments_data();
     void removeComments();
     void unterminatedBlockCommentEndsTheScript();
-    void splitStatements_data();
-    void splitStatements();
+    void statements_data();
+    void statements();
     void execStatement_data();
     void execStatement();
     void fixAutoIncrement_data();
@@ -88,7 +88,7 @@ void TestSQLScriptText::unterminatedBlockCommentEndsTheScript()
         SQLTableWidget::preprocessScript("a; -- x\nb; /* c;\nd;\n"), QStringLiteral("a; \nb; "));
 }
 
-void TestSQLScriptText::splitStatements_data()
+void TestSQLScriptText::statements_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("statements");
@@ -113,16 +113,21 @@ void TestSQLScriptText::splitStatements_data()
     QTest::newRow("no semicolon") << "SELECT 1\n" << QStringList() << "SELECT 1";
     QTest::newRow("unterminated literal") << "a; 'x; b;" << QStringList({ "a;" }) << "'x; b;";
     QTest::newRow("nothing") << "" << QStringList() << "";
+    QTest::newRow("comments left out")
+        << "a -- x;\n; /* b; */ c;" << QStringList({ "a \n;", "c;" }) << "";
+    QTest::newRow("comment after the last statement") << "a; -- b;" << QStringList({ "a;" }) << "";
+    QTest::newRow("crlf inside a literal") << "'x\r\ny';" << QStringList({ "'x\ny';" }) << "";
+    QTest::newRow("unclosed comment") << "a; b /* c;" << QStringList({ "a;" }) << "b";
 }
 
-void TestSQLScriptText::splitStatements()
+void TestSQLScriptText::statements()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, statements);
     QFETCH(QString, trailing);
 
     QString rest = QStringLiteral("unset");
-    QCOMPARE(SQLScript::splitStatements(text, &rest), statements);
+    QCOMPARE(SQLScript::statements(text, &rest), statements);
     QCOMPARE(rest, trailing);
 }
 
