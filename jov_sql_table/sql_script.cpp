@@ -113,13 +113,12 @@ private:
     QString m_text;
 };
 
+// Copies the script only when it has Windows line ends.
 QString withUnixLineEnds(const QString& script)
 {
     QString text = script;
     if (text.contains(QLatin1Char('\r')))
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-        text.append(QLatin1Char('\n'));
     return text;
 }
 
@@ -154,8 +153,11 @@ QString SQLScript::removeComments(const QString& script)
     const QString text = withUnixLineEnds(script);
     QString result;
     result.reserve(text.size());
-    scanScript(
+    const ScanEnd end = scanScript(
         text, [&](QStringView piece) { result.append(piece); }, [] { return true; });
+    // Every line ends with a line end, the last one too.
+    if (end == ScanEnd::Finished && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        result.append(QLatin1Char('\n'));
     return result;
 }
 
