@@ -388,15 +388,8 @@ void SQLTableWidget::updateTable(bool save_selection)
     query = customQuery.isEmpty() ? generatedQuery() : customQuery;
     model->setQuery(query, QSqlDatabase::database(connectionName));
 
-    if (resizePending) {
-        view->resizeColumnsToContents();
-        QHeaderView* header = view->horizontalHeader();
-        for (int i = 0; i < header->count(); ++i) {
-            if (header->sectionSize(i) < minimumSectionWidth)
-                header->resizeSection(i, minimumSectionWidth);
-        }
-        resizePending = false;
-    }
+    if (resizePending)
+        resizeColumnsToRows();
     fitLabels();
     ui->layoutNew->invalidate();
 
@@ -414,6 +407,23 @@ void SQLTableWidget::updateTable(bool save_selection)
         view->verticalScrollBar()->setValue(scroll);
     }
     applyHeaderTexts();
+}
+
+void SQLTableWidget::resizeColumnsToRows()
+{
+    QTableView* view = ui->view;
+    QHeaderView* header = view->horizontalHeader();
+    // The widths follow the rows a user sees first: measuring the text of every fetched row
+    // costs more than the whole query on a large table.
+    const int shownRows
+        = view->viewport()->height() / view->verticalHeader()->defaultSectionSize() + 1;
+    header->setResizeContentsPrecision(qBound(1, shownRows, 1000));
+    view->resizeColumnsToContents();
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->sectionSize(i) < minimumSectionWidth)
+            header->resizeSection(i, minimumSectionWidth);
+    }
+    resizePending = false;
 }
 
 void SQLTableWidget::fetchRowsUpTo(int row)

@@ -129,6 +129,7 @@ private:
     int columnIndexOfSection(int section) const;
     bool inSelectList(int column) const;
     void fitEditorsToSection(int section, int width);
+    void resizeColumnsToRows();
     void fetchRowsUpTo(int row);
     void restoreSelection(const QList<int>& rows, int currentRow, int currentColumn);
     QString sortColumn() const;

@@ -28,7 +28,7 @@ namespace {
 
 const int rowCount = 1000000;
 const int rowsPerInsert = 2000;
-const int runs = 3;
+const int runs = 5;
 const int paintTimeoutMs = 120000;
 const char* const table = "bench_rows";
 
@@ -81,6 +81,19 @@ bool fillTable(const QString& connection)
     return db.commit();
 }
 
+// The SELECT texts the widget ran: at the start, with the filter typed in before the timed
+// change, and after it.
+struct Selects {
+    QString open;
+    QString prepared;
+    QString filtered;
+};
+
+QString shownSelect(const QTableView* view)
+{
+    return qobject_cast<QSqlQueryModel*>(view->model())->query().lastQuery();
+}
+
 struct Figures {
     double openMs = 0;
     double filterMs = 0;
@@ -96,7 +109,7 @@ SQLFilterEdit* prepareWidgetFilter(SQLTableWidget& widget)
     return filter;
 }
 
-Figures measureWidget(const QString& connection, QString* openSelect, QString* filterSelect)
+Figures measureWidget(const QString& connection, Selects* selects)
 {
     std::vector<double> open, filtered, memory;
     for (int run = 0; run < runs; ++run) {
@@ -115,25 +128,23 @@ Figures measureWidget(const QString& connection, QString* openSelect, QString* f
             std::printf("  (widget: no rows painted)\n");
         open.push_back(clock.nsecsElapsed() / 1e6);
         memory.push_back(residentMiB() - before);
-        *openSelect
-            = qobject_cast<QSqlQueryModel*>(widget->tableView()->model())->query().lastQuery();
+        selects->open = shownSelect(widget->tableView());
 
         SQLFilterEdit* filter = prepareWidgetFilter(*widget);
         QCoreApplication::processEvents();
+        selects->prepared = shownSelect(widget->tableView());
         watcher.reset();
         clock.restart();
         filter->findChild<QComboBox*>()->setCurrentIndex(4);
         if (!watcher.waitForRows(paintTimeoutMs))
             std::printf("  (widget: no filtered rows painted)\n");
         filtered.push_back(clock.nsecsElapsed() / 1e6);
-        *filterSelect
-            = qobject_cast<QSqlQueryModel*>(widget->tableView()->model())->query().lastQuery();
+        selects->filtered = shownSelect(widget->tableView());
     }
     return { median(open), median(filtered), median(memory) };
 }
 
-Figures measurePlain(
-    const QString& connection, const QString& openSelect, const QString& filterSelect)
+Figures measurePlain(const QString& connection, const Selects& selects)
 {
     std::vector<double> open, filter, memory;
     QSqlDatabase db = QSqlDatabase::database(connection);
@@ -148,16 +159,18 @@ Figures measurePlain(
         QElapsedTimer clock;
         clock.start();
         auto* model = new QSqlQueryModel(view.get());
-        model->setQuery(openSelect, db);
+        model->setQuery(selects.open, db);
         view->setModel(model);
         if (!watcher.waitForRows(paintTimeoutMs))
             std::printf("  (plain: no rows painted)\n");
         open.push_back(clock.nsecsElapsed() / 1e6);
         memory.push_back(residentMiB() - before);
 
+        model->setQuery(selects.prepared, db);
+        QCoreApplication::processEvents();
         watcher.reset();
         clock.restart();
-        model->setQuery(filterSelect, db);
+        model->setQuery(selects.filtered, db);
         if (!watcher.waitForRows(paintTimeoutMs))
             std::printf("  (plain: no filtered rows painted)\n");
         filter.push_back(clock.nsecsElapsed() / 1e6);
@@ -174,11 +187,12 @@ void runBenchmark(const QString& label, const QString& connection)
     std::printf(
         "%s: %d rows written in %.1f s\n", qPrintable(label), rowCount, clock.elapsed() / 1000.0);
 
-    QString openSelect, filterSelect;
-    const Figures widget = measureWidget(connection, &openSelect, &filterSelect);
-    const Figures plain = measurePlain(connection, openSelect, filterSelect);
-    std::printf("  SELECT: %s\n  filtered: %s\n", qPrintable(openSelect), qPrintable(filterSelect));
-    std::printf("  %-28s %12s %12s %8s\n", "median of 3 runs", "SQLTable", "plain", "ratio");
+    Selects selects;
+    const Figures widget = measureWidget(connection, &selects);
+    const Figures plain = measurePlain(connection, selects);
+    std::printf(
+        "  SELECT: %s\n  filtered: %s\n", qPrintable(selects.open), qPrintable(selects.filtered));
+    std::printf("  %-28s %12s %12s %8s\n", "median of 5 runs", "SQLTable", "plain", "ratio");
     std::printf("  %-28s %10.1f ms %10.1f ms %8.2f\n", "setTableName to rows painted",
         widget.openMs, plain.openMs, widget.openMs / plain.openMs);
     std::printf("  %-28s %10.1f ms %10.1f ms %8.2f\n", "filter change to rows painted",

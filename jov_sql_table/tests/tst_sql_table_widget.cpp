@@ -1,9 +1,11 @@
 #include "sql_filter_edit.h"
 #include "sql_item_delegate.h"
+#include "sql_new_edit.h"
 #include "sql_table_widget.h"
 #include "sql_uni_edit.h"
 #include "test_database.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -160,6 +163,10 @@ private slots:
     void closedConnectionRetries();
     void rowClickSignals_data();
     void rowClickSignals();
+    void addAndRemoveRows_data();
+    void addAndRemoveRows();
+    void lineSwitches_data();
+    void lineSwitches();
 };
 
 void TestSqlTableWidget::selectText_data()
@@ -570,6 +577,71 @@ void TestSqlTableWidget::rowClickSignals()
     QCOMPARE(order, QStringList({ QStringLiteral("row 2"), QStringLiteral("record") }));
     QCOMPARE(clicked.value(QStringLiteral("id")).toInt(), 3);
     QCOMPARE(widget->currentRecord().value(QStringLiteral("id")).toInt(), 3);
+}
+
+void TestSqlTableWidget::addAndRemoveRows_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("new-record line and row menu");
+}
+
+void TestSqlTableWidget::addAndRemoveRows()
+{
+    openItems();
+    const QList<SQLNewEdit*> edits = widget->findChildren<SQLNewEdit*>();
+    QCOMPARE(edits.size(), 5);
+    // The key is left to the caller here: switched on, with a value of its own.
+    edits.at(0)->findChild<QCheckBox*>()->setChecked(true);
+    edits.at(0)->valueEdit()->setValue(9);
+    edits.at(1)->valueEdit()->setValue(QStringLiteral("new 'one' \\ x"));
+    edits.at(2)->valueEdit()->setValue(90);
+    // A value whose box is off stays out of the INSERT.
+    edits.at(4)->valueEdit()->setValue(QStringLiteral("c9"));
+    edits.at(4)->findChild<QCheckBox*>()->setChecked(false);
+    QTest::mouseClick(widget->findChild<QToolButton*>(QStringLiteral("buttonAdd")), Qt::LeftButton);
+    QCOMPARE(ids(model()), QList<int>({ 1, 2, 3, 4, 5, 9 }));
+    QCOMPARE(storedValue(QStringLiteral("name"), 9).toString(), QStringLiteral("new 'one' \\ x"));
+    QVERIFY(storedValue(QStringLiteral("code"), 9).isNull());
+
+    // Three cells of one row and one of another: two keys.
+    QItemSelectionModel* selection = widget->tableView()->selectionModel();
+    selection->select(model()->index(1, 0), QItemSelectionModel::Select);
+    selection->select(model()->index(1, 1), QItemSelectionModel::Select);
+    selection->select(model()->index(1, 2), QItemSelectionModel::Select);
+    selection->select(model()->index(5, 3), QItemSelectionModel::Select);
+    // The row menu's "Remove selected" action runs this slot.
+    QVERIFY(QMetaObject::invokeMethod(widget.get(), "del_triggered"));
+    QCOMPARE(ids(model()), QList<int>({ 1, 3, 4, 5 }));
+}
+
+void TestSqlTableWidget::lineSwitches_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("hide lines, read-only");
+}
+
+void TestSqlTableWidget::lineSwitches()
+{
+    openItems();
+    QVERIFY(widget->lineNewVisible());
+    QVERIFY(widget->lineFilterVisible());
+    setFilter(2, 4, 30);
+    QCOMPARE(ids(model()).size(), 2);
+    // A hidden filter line gives no condition.
+    widget->setLineFilterVisible(false);
+    QVERIFY(!widget->lineFilterVisible());
+    QCOMPARE(ids(model()).size(), 5);
+    widget->setLineFilterVisible(true);
+    QCOMPARE(ids(model()).size(), 2);
+
+    widget->setLineNewVisible(false);
+    QVERIFY(!widget->lineNewVisible());
+    QVERIFY(!widget->findChild<QToolButton*>(QStringLiteral("buttonAdd"))->isVisible());
+
+    widget->setReadOnly(true);
+    QVERIFY(widget->property("readOnly").toBool());
+    QVERIFY(!widget->findChild<QToolButton*>(QStringLiteral("buttonAdd"))->isEnabled());
+    QVERIFY(!widget->findChild<QWidget*>(QStringLiteral("scrollAreaNew"))->isEnabled());
 }
 
 QTEST_MAIN(TestSqlTableWidget)
