@@ -203,8 +203,14 @@ bool SQLTableWidget::checkTable()
         startRetry();
         return false;
     }
-    tableChecked = true;
     buildColumns(db);
+    // A name that differs only in letter case is listed, yet has no readable columns on a server
+    // that tells cases apart: it is waited for like a missing table.
+    if (columns.isEmpty()) {
+        startRetry();
+        return false;
+    }
+    tableChecked = true;
 
     fitLabels();
     const int lineHeight = QLineEdit().sizeHint().height() + 2;

@@ -167,6 +167,8 @@ private slots:
     void addAndRemoveRows();
     void lineSwitches_data();
     void lineSwitches();
+    void tableNameLetterCase_data();
+    void tableNameLetterCase();
 };
 
 void TestSqlTableWidget::selectText_data()
@@ -642,6 +644,28 @@ void TestSqlTableWidget::lineSwitches()
     QVERIFY(widget->property("readOnly").toBool());
     QVERIFY(!widget->findChild<QToolButton*>(QStringLiteral("buttonAdd"))->isEnabled());
     QVERIFY(!widget->findChild<QWidget*>(QStringLiteral("scrollAreaNew"))->isEnabled());
+}
+
+void TestSqlTableWidget::tableNameLetterCase_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("ITEMS for items");
+}
+
+void TestSqlTableWidget::tableNameLetterCase()
+{
+    openItems();
+    widget->setTableName(QStringLiteral("ITEMS"));
+    auto* pages = widget->findChild<QStackedWidget*>();
+    // SQLite reads any letter case; MariaDB on this system tells table names apart by case, and
+    // a name it cannot read is waited for instead of shown as a table without columns.
+    if (isSqlite()) {
+        QCOMPARE(pages->currentIndex(), 1);
+        QCOMPARE(ids(model()).size(), 5);
+    } else {
+        QCOMPARE(pages->currentIndex(), 0);
+        QCOMPARE(model()->columnCount(), 0);
+    }
 }
 
 QTEST_MAIN(TestSqlTableWidget)
