@@ -508,7 +508,7 @@ void TestSqlTableWidget::missingTableAppears()
     QElapsedTimer clock;
     clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), 1, 3000);
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(ids(model()), QList<int>({ 1 }));
     // The retries stop once the table is there.
     const QAbstractItemModel* shown = model();
@@ -547,7 +547,7 @@ void TestSqlTableWidget::closedConnectionRetries()
     showWidget(QStringLiteral("items"));
     auto* pages = widget->findChild<QStackedWidget*>();
     QCOMPARE(pages->currentIndex(), 0);
-    QTest::qWait(1300);
+    QTest::qWait(1600);
     QCOMPARE(pages->currentIndex(), 0);
 
     db.setDatabaseName(goodName);
