@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
@@ -45,6 +46,7 @@ void BlockItem::setColor(const QColor& color)
 void BlockItem::_resize(const QSizeF& size)
 {
     prepareGeometryChange();
+    updateChildrenArea(); // the pins move with the edges
     const QSizeF s(
         qBound(0.0, size.width(), maxBlockSide), qBound(0.0, size.height(), maxBlockSide));
     m_rect = QRectF(QPointF(-s.width() / 2, -s.height() / 2), s);
@@ -170,9 +172,19 @@ void BlockItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         cornerRadius);
 }
 
+void BlockItem::updateChildrenArea()
+{
+    // While anyone listens to QGraphicsScene::changed (BlockView does), the scene repaints
+    // only the moved item's own old rectangle, not that of its children; captions above the
+    // block and pin labels would be left behind on screen.
+    if (scene() && !childItems().isEmpty())
+        scene()->update(mapRectToScene(childrenBoundingRect()));
+}
+
 QVariant BlockItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemPositionChange) {
+        updateChildrenArea();
         BlockView* view = blockView();
         if (view && view->isDraggingBlocks())
             return view->snapToGrid(value.toPointF());

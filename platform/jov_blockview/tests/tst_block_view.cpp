@@ -22,6 +22,7 @@ private slots:
     void singleConnectPinTakesOneBus();
     void draggingABusEndReconnectsIt();
     void movingABlockDragsItsBusesAndSnaps();
+    void movingABlockRepaintsWhereItsDecorationWas();
     void rubberBandAndCtrlClickSelect();
     void deleteKeyRemovesSelectionAndItsBuses();
     void doubleClickAddsAndRemovesBends();
@@ -199,6 +200,29 @@ void TestBlockView::movingABlockDragsItsBusesAndSnaps()
     QCOMPARE(m_actions->size(), 1);
     QCOMPARE(m_actions->at(0).at(0).value<BlockItemBase::Action>(), BlockItemBase::BlockMove);
     QCOMPARE(m_actions->at(0).at(1).value<QList<QGraphicsItem*>>(), QList<QGraphicsItem*> { m_b });
+}
+
+void TestBlockView::movingABlockRepaintsWhereItsDecorationWas()
+{
+    // A caption above the block, outside its rectangle.
+    auto* caption = new AlignedTextItem;
+    caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    caption->setText("caption");
+    caption->setPos(0, -40);
+    m_a->addDecor(caption);
+    QCoreApplication::processEvents();
+    const QRect was = caption->sceneBoundingRect().toAlignedRect();
+    QSignalSpy changed(m_view->scene(), &QGraphicsScene::changed);
+
+    drag(viewPoint(m_a->pos()), viewPoint(m_a->pos() + QPointF(0, 200)));
+    QCoreApplication::processEvents();
+
+    QRegion repainted;
+    for (const QList<QVariant>& emission : qAsConst(changed))
+        for (const QRectF& rect : emission.at(0).value<QList<QRectF>>())
+            repainted += rect.toAlignedRect();
+    QVERIFY(!was.isEmpty());
+    QVERIFY((QRegion(was) - repainted).isEmpty());
 }
 
 void TestBlockView::rubberBandAndCtrlClickSelect()

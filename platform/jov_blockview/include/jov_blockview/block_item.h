@@ -54,6 +54,7 @@ protected:
 private:
     void layoutPins();
     void layoutEdge(Qt::Alignment edge);
+    void updateChildrenArea();
 
     QColor m_color = QColor(230, 230, 230);
     QRectF m_rect = QRectF(-50, -30, 100, 60);
