@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimerEvent>
+#include <algorithm>
 #include <set>
 
 QString SQLTableWidget::_dir;
@@ -444,11 +445,22 @@ void SQLTableWidget::fetchRowsUpTo(int row)
 void SQLTableWidget::restoreSelection(const QList<int>& rows, int currentRow, int currentColumn)
 {
     QItemSelectionModel* selection = ui->view->selectionModel();
-    for (int row : rows) {
-        if (row < model->rowCount())
-            selection->select(
-                model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Runs of neighbouring rows become one range each: a selection of many rows stays one call.
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    QItemSelection ranges;
+    const int lastColumn = qMax(0, model->columnCount() - 1);
+    for (int i = 0; i < sorted.size();) {
+        int end = i;
+        while (end + 1 < sorted.size() && sorted.at(end + 1) <= sorted.at(end) + 1)
+            ++end;
+        const int first = sorted.at(i);
+        const int last = qMin(sorted.at(end), model->rowCount() - 1);
+        if (first <= last)
+            ranges.select(model->index(first, 0), model->index(last, lastColumn));
+        i = end + 1;
     }
+    selection->select(ranges, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (currentRow >= 0 && currentRow < model->rowCount())
         selection->setCurrentIndex(
             model->index(currentRow, qMax(0, currentColumn)), QItemSelectionModel::Select);

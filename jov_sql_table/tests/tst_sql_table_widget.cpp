@@ -467,10 +467,10 @@ void TestSqlTableWidget::editKeepsSelectionAndScroll()
     view->scrollTo(model()->index(450, 0), QAbstractItemView::PositionAtTop);
     const int scroll = view->verticalScrollBar()->value();
     QVERIFY(scroll > 0);
-    view->selectionModel()->select(
-        model()->index(450, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->selectionModel()->select(
-        model()->index(452, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int row : { 450, 451, 453 }) {
+        view->selectionModel()->select(
+            model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     view->selectionModel()->setCurrentIndex(model()->index(452, 1), QItemSelectionModel::NoUpdate);
 
     QVERIFY(model()->setData(model()->index(451, 1), QStringLiteral("changed"), Qt::EditRole));
@@ -479,7 +479,7 @@ void TestSqlTableWidget::editKeepsSelectionAndScroll()
     for (const QModelIndex& index : view->selectionModel()->selectedRows(0))
         selected.append(index.row());
     std::sort(selected.begin(), selected.end());
-    QCOMPARE(selected, QList<int>({ 450, 452 }));
+    QCOMPARE(selected, QList<int>({ 450, 451, 453 }));
     QCOMPARE(view->selectionModel()->currentIndex().row(), 452);
     QCOMPARE(view->verticalScrollBar()->value(), scroll);
 }
