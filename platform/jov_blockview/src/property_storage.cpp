@@ -36,6 +36,24 @@ bool isStorableType(int typeId)
     }
 }
 
+// QDataStream reserves room for as many strings as the count claims before reading one, so
+// a forged count would ask for tens of gigabytes; here the list grows only as strings arrive.
+bool readStringList(QDataStream& stream, QVariant* value)
+{
+    quint32 count = 0;
+    stream >> count;
+    QStringList list;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        QString text;
+        stream >> text;
+        list.append(text);
+    }
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    *value = list;
+    return true;
+}
+
 bool readValue(QDataStream& stream, QVariant* value)
 {
     // The layout is the one QDataStream gives a QVariant: type id, null flag, payload.
@@ -52,6 +70,8 @@ bool readValue(QDataStream& stream, QVariant* value)
         stream.setStatus(QDataStream::ReadCorruptData);
         return false;
     }
+    if (typeId == QMetaType::QStringList)
+        return readStringList(stream, value);
     const QMetaType type { int(typeId) };
     QVariant result(type);
     if (!type.load(stream, result.data()))

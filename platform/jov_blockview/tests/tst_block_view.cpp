@@ -34,6 +34,7 @@ private slots:
     void truncatedOrForeignBytesAreRejected_data();
     void truncatedOrForeignBytesAreRejected();
     void nestedVariantsAreNotRead();
+    void forgedListCountIsNotTrusted();
 
     void propertiesReplaceInPlace();
     void alignedTextKeepsItsAnchor();
@@ -464,6 +465,24 @@ void TestBlockView::nestedVariantsAreNotRead()
     QCOMPARE(forged.mid(at, 5), QByteArray("\x00\x00\x00\x00\x01", 5));
     forged.replace(at, 5, QByteArray("\x00\x00\x00\x09\x00", 5));
     QVERIFY(!copy.load(forged));
+}
+
+void TestBlockView::forgedListCountIsNotTrusted()
+{
+    BlockItem block;
+    block.addProperty(PropertyStorage::Property("strings", "", QStringList { "a", "b" }, 0));
+    BlockItem copy;
+    QVERIFY(copy.load(block.save()));
+    QCOMPARE(copy.propertyByName("strings").value.toStringList(), (QStringList { "a", "b" }));
+
+    // A count of two thousand million strings in a few bytes is read as far as the bytes go.
+    QByteArray forged = block.save();
+    const QByteArray name("\x00s\x00t\x00r\x00i\x00n\x00g\x00s", 14);
+    const int at = int(forged.indexOf(name)) + 14 + 4; // after the name and the empty comment
+    QCOMPARE(forged.mid(at, 9), QByteArray("\x00\x00\x00\x0b\x00\x00\x00\x00\x02", 9));
+    forged.replace(at + 5, 4, QByteArray("\x7f\xff\xff\xff", 4));
+    QVERIFY(!copy.load(forged));
+    QCOMPARE(copy.propertyByName("strings").value.toStringList(), (QStringList { "a", "b" }));
 }
 
 void TestBlockView::propertiesReplaceInPlace()
