@@ -181,12 +181,14 @@ bool BlockBusItem::load(const QByteArray& data)
         || count > quint32(data.size() - stream.device()->pos()) / 16)
         return false;
     QPolygonF points;
+    bool finite = qIsFinite(z);
     for (quint32 i = 0; i < count; ++i) {
         QPointF p;
         stream >> p;
+        finite = finite && qIsFinite(p.x()) && qIsFinite(p.y());
         points.append(p);
     }
-    if (stream.status() != QDataStream::Ok || !stream.atEnd())
+    if (stream.status() != QDataStream::Ok || !stream.atEnd() || !finite)
         return false;
     setStartPin(nullptr);
     setEndPin(nullptr);

@@ -428,6 +428,14 @@ void TestBlockView::truncatedOrForeignBytesAreRejected_data()
     QByteArray oneCount = busBytes;
     oneCount.replace(oneCount.size() - 52, 4, QByteArray("\x00\x00\x00\x01", 4));
     QTest::newRow("single point") << true << oneCount.left(oneCount.size() - 32);
+    // A depth or point that is not a number breaks the scene's ordering and indexing.
+    const QByteArray notANumber("\x7f\xf8\x00\x00\x00\x00\x00\x00", 8);
+    QByteArray nanPoint = busBytes;
+    nanPoint.replace(nanPoint.size() - 48, 8, notANumber);
+    QTest::newRow("point not a number") << true << nanPoint;
+    QByteArray nanDepth = busBytes;
+    nanDepth.replace(nanDepth.size() - 60, 8, notANumber);
+    QTest::newRow("depth not a number") << true << nanDepth;
 }
 
 void TestBlockView::truncatedOrForeignBytesAreRejected()
