@@ -169,6 +169,7 @@ private slots:
     void lineSwitches();
     void tableNameLetterCase_data();
     void tableNameLetterCase();
+    void formAndIcons();
 };
 
 void TestSqlTableWidget::selectText_data()
@@ -666,6 +667,25 @@ void TestSqlTableWidget::tableNameLetterCase()
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(model()->columnCount(), 0);
     }
+}
+
+void TestSqlTableWidget::formAndIcons()
+{
+    SQLTableWidget form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("SQLTableWidget"));
+    QCOMPARE(form.findChild<QStackedWidget*>()->currentIndex(), 0);
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("labelEmpty"))->text(),
+        QStringLiteral("Table doesn`t exists!"));
+    QVERIFY(form.findChild<QAction*>(QStringLiteral("actionFilter_AND"))->isChecked());
+    QVERIFY(!form.findChild<QAction*>(QStringLiteral("actionFilter_OR"))->isChecked());
+    QVERIFY(form.findChild<QToolButton*>(QStringLiteral("buttonFilterConfig"))->menu());
+    for (const char* name : { "configure", "edit-clear", "edit-delete", "edit-find",
+             "edit-table-insert-row-below", "list-add" }) {
+        const QPixmap picture(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+        QVERIFY2(!picture.isNull(), name);
+        QCOMPARE(picture.size(), QSize(16, 16));
+    }
+    QVERIFY(!form.findChild<QLabel*>(QStringLiteral("labelNew"))->pixmap().isNull());
 }
 
 QTEST_MAIN(TestSqlTableWidget)
