@@ -23,6 +23,7 @@ AlignedTextItem* makeBlockText(QFont::Weight weight, qreal pointSizeChange)
 
 ConnectionBlock::ConnectionBlock(int kind, const QSizeF& size, const QColor& color)
     : BlockItem(nullptr)
+    , m_kind(kind)
     , m_caption(makeBlockText(QFont::Bold, 0))
     , m_subtitle(makeBlockText(QFont::Normal, -2))
 {
@@ -40,6 +41,14 @@ void ConnectionBlock::setTexts(const QString& caption, const QString& subtitle)
 {
     m_caption->setText(caption);
     m_subtitle->setText(subtitle);
+}
+
+bool ConnectionBlock::acceptsProperties(const QList<Property>& properties) const
+{
+    for (const Property& property : properties)
+        if (property.name == QLatin1String("__type"))
+            return property.value.toInt() == m_kind;
+    return false;
 }
 
 double ConnectionBlock::truncatedToUInt32(double value)

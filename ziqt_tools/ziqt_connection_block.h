@@ -25,8 +25,11 @@ protected:
     QString stringProperty(const char* name) const;
     double doubleProperty(const char* name) const;
     int intProperty(const char* name) const;
+    // Only bytes saved by a block of the same kind: the class and "__type" must agree.
+    bool acceptsProperties(const QList<Property>& properties) const override;
 
 private:
+    const int m_kind;
     AlignedTextItem* m_caption;
     AlignedTextItem* m_subtitle;
 };

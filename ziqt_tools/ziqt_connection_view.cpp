@@ -17,19 +17,12 @@ constexpr int busWidth = 2;
 // The blocks' own rename() is not virtual: each kind renames itself.
 void renameBlock(BlockItem* item)
 {
-    switch (item->propertyByName(QStringLiteral("__type")).value.toInt()) {
-    case 1:
-        static_cast<DeviceItem*>(item)->rename();
-        break;
-    case 2:
-        static_cast<FilterItem*>(item)->rename();
-        break;
-    case 3:
-        static_cast<SenderItem*>(item)->rename();
-        break;
-    default:
-        break;
-    }
+    if (auto* device = qobject_cast<DeviceItem*>(item))
+        device->rename();
+    else if (auto* filter = qobject_cast<FilterItem*>(item))
+        filter->rename();
+    else if (auto* sender = qobject_cast<SenderItem*>(item))
+        sender->rename();
 }
 }
 
@@ -91,10 +84,12 @@ SenderItem* ConnectionView::addSender(const QString& name)
 
 DeviceItem* ConnectionView::findDevice(const QString& name) const
 {
+    // Only a real device: a block that merely says "__type" 1 is not one.
     for (BlockItem* block : blocks())
         if (block->propertyByName(QStringLiteral("name")).value == QVariant(name)
             && block->propertyByName(QStringLiteral("__type")).value.toInt() == 1)
-            return static_cast<DeviceItem*>(block);
+            if (auto* device = qobject_cast<DeviceItem*>(block))
+                return device;
     return nullptr;
 }
 

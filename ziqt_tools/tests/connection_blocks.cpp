@@ -65,6 +65,7 @@ private slots:
     void storedNumbersAreTruncated_data();
     void storedNumbersAreTruncated();
     void accessorsReadTheProperties();
+    void bytesOfAnotherKindAreRefused();
 };
 
 void TestConnectionBlocks::kindsAreBuiltAsDescribed_data()
@@ -327,6 +328,27 @@ void TestConnectionBlocks::accessorsReadTheProperties()
     QCOMPARE(device.path(), QString("/dev/ttyS0"));
     QCOMPARE(device.mode(), 2);
     QVERIFY(device.name().isEmpty());
+}
+
+void TestConnectionBlocks::bytesOfAnotherKindAreRefused()
+{
+    // A device that took a filter's bytes would say "__type" 2, and code that goes by the
+    // kind would treat the device as a filter.
+    for (int saved = 1; saved <= 3; ++saved) {
+        const std::unique_ptr<ConnectionBlock> source = makeBlock(saved);
+        storeProperty(source.get(), "name", "other");
+        const QByteArray bytes = source->save();
+        for (int kind = 1; kind <= 3; ++kind) {
+            const std::unique_ptr<ConnectionBlock> block = makeBlock(kind);
+            QCOMPARE(block->load(bytes), kind == saved);
+            QCOMPARE(block->kind(), kind);
+            QCOMPARE(block->properties().size(), kind == saved ? 2 : 1);
+        }
+    }
+    BlockItem plain;
+    const std::unique_ptr<ConnectionBlock> device = makeBlock(1);
+    QVERIFY(!device->load(plain.save()));
+    QCOMPARE(device->kind(), 1);
 }
 
 QTEST_MAIN(TestConnectionBlocks)

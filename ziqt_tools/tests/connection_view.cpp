@@ -236,6 +236,14 @@ void TestConnectionView::findDeviceLooksAtDevicesOnly()
     QCOMPARE(m_view->findDevice("gps"), device);
     QVERIFY(!m_view->findDevice("Gps"));
     QVERIFY(!m_view->findDevice(QString()));
+
+    // A block that only says it is a device is not handed out as one.
+    auto* impostor = new FilterItem;
+    impostor->addProperty(PropertyStorage::Property("__type", "", 1, 0));
+    impostor->addProperty(PropertyStorage::Property("name", "", "tty", 0));
+    m_view->addItem(impostor);
+    QVERIFY(!m_view->findDevice("tty"));
+    QVERIFY(m_view->addDevice("tty", "/dev/ttyS0") != static_cast<BlockItem*>(impostor));
 }
 
 void TestConnectionView::everyBusIsTwoPixelsWide()

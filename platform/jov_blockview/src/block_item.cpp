@@ -144,7 +144,8 @@ bool BlockItem::load(const QByteArray& data)
         || !stream.atEnd())
         return false;
     if (!qIsFinite(position.x()) || !qIsFinite(position.y()) || !qIsFinite(z)
-        || !qIsFinite(blockSize.width()) || !qIsFinite(blockSize.height()))
+        || !qIsFinite(blockSize.width()) || !qIsFinite(blockSize.height())
+        || !acceptsProperties(properties))
         return false;
     setProperties(properties);
     setPos(position);
@@ -153,6 +154,8 @@ bool BlockItem::load(const QByteArray& data)
     _resize(blockSize);
     return true;
 }
+
+bool BlockItem::acceptsProperties(const QList<Property>&) const { return true; }
 
 QRectF BlockItem::boundingRect() const { return m_rect; }
 

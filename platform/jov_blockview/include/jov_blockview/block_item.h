@@ -50,6 +50,9 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // Whether load() may take these properties; a subclass refuses bytes saved by blocks it
+    // cannot stand for. Takes everything by default.
+    virtual bool acceptsProperties(const QList<Property>& properties) const;
 
 private:
     void layoutPins();
