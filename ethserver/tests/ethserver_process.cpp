@@ -1,6 +1,7 @@
 #include "ethserver_process.h"
 
 #include "test_client.h"
+#include "wait_for.h"
 
 #include <zim/ziglobal.h>
 #include <zim/zitimemeasurer.h>
@@ -165,13 +166,7 @@ int EthServerProcess::countLines(const std::string& regex)
 
 bool EthServerProcess::waitForLines(const std::string& regex, int count, double seconds)
 {
-    ZiTimeMeasurer timer;
-    while (countLines(regex) < count) {
-        if (timer.elapsed_s() > seconds)
-            return false;
-        ziUSleep(10000);
-    }
-    return true;
+    return waitFor([&] { return countLines(regex) >= count; }, seconds);
 }
 
 termios EthServerProcess::terminalSettings() const
@@ -183,11 +178,6 @@ termios EthServerProcess::terminalSettings() const
 
 bool EthServerProcess::waitForRawTerminal(double seconds)
 {
-    ZiTimeMeasurer timer;
-    while (terminalSettings().c_lflag & ICANON) {
-        if (timer.elapsed_s() > seconds || !isRunning())
-            return false;
-        ziUSleep(5000);
-    }
-    return true;
+    const auto isRaw = [this] { return !(terminalSettings().c_lflag & ICANON); };
+    return waitFor([&] { return isRaw() || !isRunning(); }, seconds) && isRunning();
 }

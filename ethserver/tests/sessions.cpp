@@ -2,6 +2,7 @@
 #include "client.h"
 #include "server.h"
 #include "test_client.h"
+#include "wait_for.h"
 
 #include <zim/ziethernet.h>
 #include <zim/ziglobal.h>
@@ -14,17 +15,6 @@
 #include <thread>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, double seconds = 20)
-{
-    ZiTimeMeasurer timer;
-    while (!condition()) {
-        if (timer.elapsed_s() > seconds)
-            return false;
-        ziUSleep(1000);
-    }
-    return true;
-}
 
 int liveClients()
 {
@@ -49,7 +39,7 @@ TEST(EthServerSessions, clientsLeaveTheListAndAreReleasedAfterTheirDisconnect)
         ASSERT_TRUE(waitFor([&] { return server.clientCount() == 5; }));
         EXPECT_EQ(liveClients(), 5);
     }
-    ASSERT_TRUE(waitFor([&] { return server.clientCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return server.clientCount() == 0; }, 20));
     // Released once their own raising of "disconnect" is over.
     EXPECT_TRUE(waitFor([] { return liveClients() == 0; }));
 }

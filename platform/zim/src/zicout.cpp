@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -133,14 +134,19 @@ ZiCout& ZiCout::operator<<(const ZiByteArray& bytes)
 ZiCout& ZiCout::operator<<(const ZiHexBuffer& bytes)
 {
     static const char digits[] = "0123456789abcdef";
-    ZiString text;
-    for (std::size_t i = 0; i < bytes.size; ++i) {
-        if (i)
-            text += ' ';
-        text += digits[bytes.data[i] >> 4];
-        text += digits[bytes.data[i] & 0xf];
+    beginItem();
+    // Written in place into one buffer with room for the end of the line: a server's debug
+    // lines show whole received chunks, and copying them around costs more than writing them.
+    std::string line = m_text.toStdString();
+    const std::size_t start = line.size();
+    line.reserve(start + bytes.size * 3 + 16);
+    line.resize(start + (bytes.size ? bytes.size * 3 - 1 : 0), ' ');
+    char* out = line.data() + start;
+    for (std::size_t i = 0; i < bytes.size; ++i, out += 3) {
+        out[0] = digits[bytes.data[i] >> 4];
+        out[1] = digits[bytes.data[i] & 0xf];
     }
-    appendText(text, false);
+    m_text = ZiString(std::move(line));
     return *this;
 }
 

@@ -3,6 +3,8 @@
 #include "zim/ziglobal.h"
 #include "zim/zitimemeasurer.h"
 
+#include "wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -12,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, double seconds = 10)
-{
-    ZiTimeMeasurer timer;
-    while (!condition()) {
-        if (timer.elapsed_s() > seconds)
-            return false;
-        ziUSleep(1000);
-    }
-    return true;
-}
 
 // Takes the accepted connections of a server; echoes what they receive when asked to.
 class Acceptor : public ZiObject {

@@ -2,6 +2,8 @@
 #include "zim/zikbdlistener.h"
 #include "zim/zitimemeasurer.h"
 
+#include "wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,17 +33,6 @@ void onKey(char key, void* data)
     auto* keys = static_cast<Keys*>(data);
     std::lock_guard<std::mutex> guard(keys->mutex);
     keys->text += key;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    ZiTimeMeasurer timer;
-    while (!condition()) {
-        if (timer.elapsed_s() > 10)
-            return false;
-        ziUSleep(1000);
-    }
-    return true;
 }
 
 class Pipe {

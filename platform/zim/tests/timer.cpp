@@ -2,6 +2,8 @@
 #include "zim/zitimemeasurer.h"
 #include "zim/zitimer.h"
 
+#include "wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -37,13 +39,7 @@ void onTick(void* data, int tick)
 
 bool waitForTicks(Ticks& ticks, std::size_t count)
 {
-    ZiTimeMeasurer timer;
-    while (ticks.count() < count) {
-        if (timer.elapsed_s() > 10)
-            return false;
-        ziUSleep(1000);
-    }
-    return true;
+    return waitFor([&] { return ticks.count() >= count; });
 }
 
 } // namespace
