@@ -1,5 +1,6 @@
 // Echo throughput (MB/s) and round-trip latency (median, p99) of ethserver with 1, 10 and 100
-// clients, against socat as the reference echo server (forking per connection), on loopback.
+// clients, against socat as the reference echo server (forking per connection, echoing through
+// a pipe of its own or through cat), on loopback.
 //
 // ethserver runs as it ships, debug output on (sent to /dev/null); it is ended with Q.
 #include <algorithm>
@@ -26,7 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int ethserverPort = 10001;
-constexpr int referencePort = 10011;
 constexpr std::size_t throughputTotal = 256u << 20; // bytes echoed per run, all clients
 constexpr std::size_t block = 16384;
 constexpr std::size_t window = 256u << 10; // bytes in flight per client
@@ -241,36 +241,26 @@ bool portFree(int port)
     return false;
 }
 
-} // namespace
+struct Reference {
+    const char* name;
+    const char* address; // socat's second address: how it echoes
+    int port;
+    pid_t pid = -1;
+    int input = -1;
+};
 
-int main()
+void printTable(const Reference& reference, bool& ok)
 {
-    signal(SIGPIPE, SIG_IGN);
-    if (!portFree(ethserverPort) || !portFree(referencePort)) {
-        std::fprintf(stderr, "port %d or %d is in use\n", ethserverPort, referencePort);
-        return 1;
-    }
-    int serverInput = -1, referenceInput = -1;
-    const pid_t server = spawn({ ETHSERVER_PATH, nullptr }, &serverInput);
-    const std::string listen = "TCP-LISTEN:" + std::to_string(referencePort) + ",fork,reuseaddr";
-    const pid_t reference = spawn({ "socat", listen.c_str(), "PIPE", nullptr }, &referenceInput);
-    if (server < 0 || reference < 0 || !waitForPort(ethserverPort) || !waitForPort(referencePort)) {
-        std::fprintf(stderr, "the servers did not start (is socat installed?)\n");
-        return 1;
-    }
-
-    std::printf("echo benchmark on loopback: ethserver (port %d, debug output to /dev/null) "
-                "against socat fork PIPE (port %d), median of %d runs each\n",
-        ethserverPort, referencePort, rounds);
+    std::printf("\nagainst %s (port %d), median of %d runs each, taken in turns\n", reference.name,
+        reference.port, rounds);
     std::printf("%7s | %10s %10s %6s | %10s %10s %6s | %10s %10s %6s\n", "clients", "MB/s eth",
         "MB/s ref", "ratio", "med us eth", "med us ref", "ratio", "p99 us eth", "p99 us ref",
         "ratio");
-    bool ok = true;
     for (int clients : { 1, 10, 100 }) {
         std::vector<Figures> ethRuns, refRuns;
         for (int r = 0; r < rounds; ++r) {
             ethRuns.push_back(measure(ethserverPort, clients));
-            refRuns.push_back(measure(referencePort, clients));
+            refRuns.push_back(measure(reference.port, clients));
             ok = ok && ethRuns.back().ok && refRuns.back().ok;
         }
         const Figures eth = medianOf(ethRuns);
@@ -282,17 +272,53 @@ int main()
             eth.ok && ref.ok ? "" : "  (errors)");
         std::fflush(stdout);
     }
-    std::printf("ratios are ethserver / reference: above 1 is better for MB/s, below 1 is better "
-                "for latency\n");
+}
+
+} // namespace
+
+int main()
+{
+    signal(SIGPIPE, SIG_IGN);
+    Reference references[]
+        = { { "socat fork PIPE", "PIPE", 10011 }, { "socat fork EXEC:cat", "EXEC:cat", 10012 } };
+    for (int port : { ethserverPort, references[0].port, references[1].port })
+        if (!portFree(port)) {
+            std::fprintf(stderr, "port %d is in use\n", port);
+            return 1;
+        }
+    int serverInput = -1;
+    const pid_t server = spawn({ ETHSERVER_PATH, nullptr }, &serverInput);
+    bool started = server > 0 && waitForPort(ethserverPort);
+    for (Reference& r : references) {
+        const std::string listen = "TCP-LISTEN:" + std::to_string(r.port) + ",fork,reuseaddr";
+        r.pid = spawn({ "socat", listen.c_str(), r.address, nullptr }, &r.input);
+        started = started && r.pid > 0 && waitForPort(r.port);
+    }
+    bool ok = started;
+    if (!started)
+        std::fprintf(stderr, "the servers did not start (is socat installed?)\n");
+    else {
+        std::printf("echo benchmark on loopback: ethserver on port %d as it ships (debug output "
+                    "on, to /dev/null)\n",
+            ethserverPort);
+        for (const Reference& r : references)
+            printTable(r, ok);
+        std::printf("\nratios are ethserver / reference: above 1 is better for MB/s, below 1 is "
+                    "better for latency\n");
+    }
 
     const char quit = 'Q';
     [[maybe_unused]] ssize_t n = write(serverInput, &quit, 1);
     int status = 0;
     waitpid(server, &status, 0);
-    kill(-reference, SIGTERM);
-    waitpid(reference, nullptr, 0);
     close(serverInput);
-    close(referenceInput);
+    for (Reference& r : references) {
+        if (r.pid > 0) {
+            kill(-r.pid, SIGTERM);
+            waitpid(r.pid, nullptr, 0);
+        }
+        close(r.input);
+    }
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::printf("ethserver ended %s\n", clean ? "with code 0" : "abnormally");
     return ok && clean ? 0 : 1;
