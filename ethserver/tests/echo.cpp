@@ -1,9 +1,12 @@
 #include "ethserver_fixture.h"
+#include "wait_for.h"
 
-#include <zim/ziglobal.h>
-
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <regex>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -108,4 +111,38 @@ TEST_F(EthServerEcho, vanishingClientsLeaveTheServerRunning)
     ASSERT_TRUE(survivor.send(chunk));
     EXPECT_EQ(survivor.receive(chunk.size()), chunk);
     EXPECT_TRUE(server.isRunning());
+}
+
+// A port already taken by another program must not crash the server: the other port serves.
+TEST(EthServerPortInUse, theOtherPortStillServesAndQuitIsClean)
+{
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    const int on = 1;
+    setsockopt(taken, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(10001);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
+        << "port 10001 is not free";
+    ASSERT_EQ(listen(taken, 4), 0);
+
+    EthServerProcess server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitFor([] { return EthServerProcess::portAccepts(10002); }, 30));
+    ASSERT_TRUE(server.waitForRawTerminal());
+    TestClient client;
+    ASSERT_TRUE(client.connect(10002));
+    ASSERT_TRUE(client.send({ 4, 5, 6 }));
+    EXPECT_EQ(client.receive(3), (Bytes { 4, 5, 6 }));
+    server.pressKey('1');
+    server.pressKey('2');
+    EXPECT_EQ(client.receive(3), testMessage());
+    EXPECT_EQ(server.countLines(".*listen: cannot listen on 0\\.0\\.0\\.0:10001 .*"), 1)
+        << server.output();
+    server.pressKey('Q');
+    const int status = server.waitForExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << server.output();
+    close(taken);
 }
