@@ -77,12 +77,17 @@ ZiString addressText(const sockaddr_storage& address)
 
 // Connected sockets do not wait for more data before sending (the echo of a test server is
 // latency-bound), and give up on a peer that stops reading.
-void configureConnected(int fd)
+void setSendTimeout(int fd, int msec)
+{
+    timeval timeout { msec / 1000, (msec % 1000) * 1000 };
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+}
+
+void configureConnected(int fd, int sendTimeoutMs)
 {
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    timeval timeout { ZiEthernet::sendTimeoutMs / 1000, (ZiEthernet::sendTimeoutMs % 1000) * 1000 };
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    setSendTimeout(fd, sendTimeoutMs);
 }
 
 bool waitWritable(int fd, int timeoutMs)
@@ -99,7 +104,7 @@ bool waitWritable(int fd, int timeoutMs)
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
-int connectTo(const addrinfo& a)
+int connectTo(const addrinfo& a, int sendTimeoutMs)
 {
     const int fd = socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
     if (fd < 0)
@@ -110,7 +115,7 @@ int connectTo(const addrinfo& a)
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    configureConnected(fd);
+    configureConnected(fd, sendTimeoutMs);
     return fd;
 }
 
@@ -208,7 +213,7 @@ bool ZiEthernet::open(int mode)
     }
     int fd = -1;
     for (addrinfo* a = list; a && fd < 0; a = a->ai_next)
-        fd = connectTo(*a);
+        fd = connectTo(*a, m_sendTimeoutMs.load());
     const int error = errno;
     freeaddrinfo(list);
     if (fd < 0) {
@@ -318,11 +323,27 @@ int ZiEthernet::write(const void* data, int size)
         const ssize_t n = send(fd, bytes + done, static_cast<size_t>(size - done), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The peer has not read for the whole send timeout: rather than leave a gap in
+            // its stream, the connection ends (the reading thread reports it).
+            shutdown(fd, SHUT_RDWR);
+            debugFailure("write: the peer stopped reading, ended the connection to", ETIMEDOUT);
+        }
         if (n <= 0)
             return done ? done : -1;
         done += static_cast<int>(n);
     }
     return done;
+}
+
+void ZiEthernet::setSendTimeout(int msec)
+{
+    const int timeout = std::max(1, msec);
+    m_sendTimeoutMs.store(timeout);
+    std::lock_guard<std::mutex> guard(m_writeMutex);
+    const int fd = m_fd.load();
+    if (fd >= 0 && m_connected.load())
+        ::setSendTimeout(fd, timeout);
 }
 
 int ZiEthernet::read(void* data, int size)
@@ -391,8 +412,9 @@ void ZiEthernet::acceptOne()
             ziUSleep(10000);
         return;
     }
-    configureConnected(fd);
+    configureConnected(fd, m_sendTimeoutMs.load());
     auto* socket = new ZiEthernet(fd, this, addressText(address));
+    socket->m_sendTimeoutMs.store(m_sendTimeoutMs.load());
     adopt(socket);
     if (raise("newConnection", socket) == 0) {
         {

@@ -230,6 +230,39 @@ TEST(ZiEthernetTcp, writingToAVanishedPeerFailsWithoutEndingTheProcess)
     EXPECT_EQ(result, -1);
 }
 
+// A peer that stops reading must neither block the writer for ever nor get a stream with a
+// gap in it: after the send timeout its connection ends.
+TEST(ZiEthernetTcp, aPeerThatStopsReadingLosesItsConnection)
+{
+    auto server = listeningServer();
+    ASSERT_TRUE(server);
+    server->setSendTimeout(200);
+    Acceptor acceptor(false);
+    ZiObject::ziConnectU(server.get(), "newConnection", &acceptor, &acceptor, "accepted");
+    ZiEthernet client(ZiEthernet::TCP_Client, localPath(*server), 0);
+    ASSERT_TRUE(client.open(ZiIODevice::ReadWrite));
+    ASSERT_TRUE(waitFor([&] { return acceptor.count() == 1; }));
+    ZiEthernet* accepted = acceptor.socket(0);
+    EXPECT_EQ(accepted->sendTimeout(), 200);
+    ASSERT_TRUE(accepted->start(-1));
+
+    const ZiByteArray block = pattern(1 << 20, 3);
+    ZiTimeMeasurer elapsed;
+    int written = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int n = accepted->write(block);
+        if (n < block.size())
+            break;
+        written += n;
+    }
+    EXPECT_LT(written, 256 * block.size());
+    EXPECT_LT(elapsed.elapsed_s(), 30);
+    ASSERT_TRUE(waitFor([&] { return acceptor.goneCount() == 1; }));
+    // The server has released the socket; the client finds the end after what did arrive.
+    EXPECT_LE(readExactly(client, 1 << 30).size(), written + block.size());
+    EXPECT_FALSE(client.isConnected());
+}
+
 TEST(ZiEthernetTcp, acceptedSocketsAreReleasedAfterTheirDisconnection)
 {
     auto server = listeningServer();

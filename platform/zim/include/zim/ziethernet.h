@@ -21,8 +21,9 @@
 // A connected socket whose thread runs (start(-1)) raises "threadedReadEvent" (data, size) on
 // that thread per received chunk, and "disconnected" (withError) once when the connection
 // ends, by the peer, by an error or by close(). write() may be called from any thread; it
-// never raises SIGPIPE, and a peer that stops reading makes it fail after the send timeout
-// instead of blocking for ever. A socket must not be destroyed from its own thread.
+// never raises SIGPIPE, and a peer that stops reading for the send timeout has its connection
+// ended instead of blocking the writer for ever. A socket must not be destroyed from its own
+// thread.
 class ZiEthernet : public ZiIODevice, public ZiThread {
 public:
     // The values are part of the registry of enum names and of stored configurations.
@@ -61,8 +62,10 @@ public:
     int read(void* data, int size) override;
     using ZiIODevice::write;
 
-    // How long write() waits for a peer that does not read.
-    static constexpr int sendTimeoutMs = 10000;
+    // How long write() waits for a peer that does not read before it ends the connection;
+    // accepted sockets take it over from their server. 10 s unless set.
+    void setSendTimeout(int msec);
+    int sendTimeout() const { return m_sendTimeoutMs.load(); }
 
 protected:
     void run() override;
@@ -91,6 +94,7 @@ private:
     std::atomic<bool> m_listening { false };
     std::atomic<bool> m_connected { false };
     std::atomic<bool> m_closedFromOutside { false };
+    std::atomic<int> m_sendTimeoutMs { 10000 };
     std::mutex m_writeMutex;
     // Accepted sockets of a server, and those among them whose thread has ended.
     ZiEthernet* const m_server = nullptr;
