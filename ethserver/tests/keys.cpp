@@ -11,8 +11,8 @@ namespace {
 
 class EthServerKeys : public EthServerTest {
 protected:
-    // Connects the clients and makes sure the server has taken each of them on: an echo comes
-    // back only once its client object exists.
+    // Connects the clients and makes sure the server has taken each of them on: a client's
+    // socket starts reading only once the client is on its server's list, so an echo tells.
     void connectAndSettle(std::vector<TestClient>& clients, int port)
     {
         for (TestClient& c : clients) {
@@ -20,7 +20,6 @@ protected:
             ASSERT_TRUE(c.send({ 0x7f }));
             ASSERT_EQ(c.receive(1), Bytes { 0x7f });
         }
-        ziUSleep(100000);
     }
 
     static void expectMessage(std::vector<TestClient>& clients, const char* what)
