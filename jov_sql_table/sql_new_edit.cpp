@@ -24,7 +24,8 @@ SQLNewEdit::SQLNewEdit(
     layout->addWidget(edit);
     setLayout(layout);
 
-    setProp(properties);
+    // The value editor was built for these properties already: setProp would build it again.
+    fitCheckToColumn();
     // The database generates a key unless the user switches it on.
     useCheck->setChecked(!properties.primaryKey);
 }
@@ -39,6 +40,11 @@ void SQLNewEdit::setProp(const ColumnProperties& properties)
 {
     this->properties = properties;
     edit->setProp(properties);
+    fitCheckToColumn();
+}
+
+void SQLNewEdit::fitCheckToColumn()
+{
     useCheck->setEnabled(properties.optional);
     if (!useCheck->isEnabled())
         useCheck->setChecked(true);

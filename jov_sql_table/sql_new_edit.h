@@ -23,6 +23,9 @@ public:
     bool isUsed() const;
 
 private:
+    // A column that must have a value is always part of the INSERT.
+    void fitCheckToColumn();
+
     ColumnProperties properties;
     SQLUniEdit* edit;
     QCheckBox* useCheck;
