@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QSqlError>
@@ -92,6 +93,7 @@ SQLTableWidget::SQLTableWidget(QWidget* parent)
     ui->view->installEventFilter(this);
     ui->view->viewport()->installEventFilter(this);
     header->viewport()->installEventFilter(this);
+    ui->view->verticalHeader()->installEventFilter(this);
     header->setSortIndicator(0, Qt::AscendingOrder);
 
     installDelegate();
@@ -175,6 +177,9 @@ void SQLTableWidget::setTableName(QString t)
     connect(ui->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &SQLTableWidget::selectionChanged, Qt::UniqueConnection);
     ui->stackedWidget->setCurrentIndex(checkTable() ? 1 : 0);
+    // The page is laid out now, while the model has no rows: every resize of the view measures
+    // its row header, which takes the texts of up to 200 rows once the rows are there.
+    ui->pageTable->layout()->activate();
     updateTable(false);
 }
 
@@ -258,11 +263,27 @@ void SQLTableWidget::buildEditors()
     }
 }
 
-void SQLTableWidget::fitLabels()
+void SQLTableWidget::fitLabels() { fitLabelsTo(ui->view->verticalHeader()->sizeHint().width()); }
+
+void SQLTableWidget::fitLabelsTo(int headerWidth)
 {
-    const int width = qMax(16, ui->view->verticalHeader()->sizeHint().width() + 2);
+    const int width = qMax(16, headerWidth + 2);
     ui->labelNew->setFixedWidth(width);
     ui->labelFilter->setFixedWidth(width);
+}
+
+bool SQLTableWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The view gives its row header the width of the header's size hint, so that the labels
+    // stay above the row numbers as rows with longer numbers are fetched. No ui member is read
+    // before the event is known to be that one: events also arrive while the children are
+    // destroyed, after ui.
+    if (event->type() == QEvent::Resize) {
+        const auto* header = qobject_cast<const QHeaderView*>(watched);
+        if (header && header->orientation() == Qt::Vertical)
+            fitLabelsTo(static_cast<QResizeEvent*>(event)->size().width());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int SQLTableWidget::columnIndexOfSection(int section) const
@@ -397,8 +418,6 @@ void SQLTableWidget::updateTable(bool save_selection)
 
     if (resizePending)
         resizeColumnsToRows();
-    fitLabels();
-    ui->layoutNew->invalidate();
 
     int lastNeededRow
         = (scroll + view->viewport()->height()) / view->verticalHeader()->defaultSectionSize() + 1;
@@ -406,6 +425,13 @@ void SQLTableWidget::updateTable(bool save_selection)
         lastNeededRow = qMax(lastNeededRow, row);
     lastNeededRow = qMax(lastNeededRow, currentRow);
     fetchRowsUpTo(lastNeededRow);
+    // A scroll position or a selection to put back needs the rows laid out at once. Otherwise
+    // the view's own delayed layout does it: every layout measures the row header afresh from
+    // the texts of up to 200 rows, which costs as much as painting the first rows. The labels
+    // follow the row header whenever a layout sizes it (eventFilter).
+    if (scroll > 0 || save_selection)
+        view->doItemsLayout();
+    ui->layoutNew->invalidate();
     view->verticalScrollBar()->setValue(scroll);
 
     if (save_selection) {
@@ -439,7 +465,6 @@ void SQLTableWidget::fetchRowsUpTo(int row)
     // the scroll position and the selection can be put back.
     while (model->rowCount() <= row && model->canFetchMore())
         model->fetchMore();
-    ui->view->doItemsLayout();
 }
 
 void SQLTableWidget::restoreSelection(const QList<int>& rows, int currentRow, int currentColumn)

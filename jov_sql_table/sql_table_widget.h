@@ -104,6 +104,7 @@ public slots:
     void setConnectionName(QString conn_name);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private slots:
@@ -126,6 +127,7 @@ private:
     void buildEditors();
     void clearEditors();
     void fitLabels();
+    void fitLabelsTo(int headerWidth);
     int columnIndexOfSection(int section) const;
     bool inSelectList(int column) const;
     void fitEditorsToSection(int section, int width);
