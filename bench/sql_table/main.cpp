@@ -1,6 +1,9 @@
 // Time from setTableName to the first painted rows, and the refresh after a filter change, of
 // SQLTableWidget against a plain QSqlQueryModel with a QTableView running the same SELECT, on a
 // table of a million rows in SQLite and MariaDB. Prints times, ratios and resident memory.
+// Each side's clock runs from the call on a shown, idle view (setTableName; setQuery and setModel)
+// to the first paint of its viewport with rows; both views have the same size and row height.
+// Both sides are measured warm, after one unmeasured run each, in turns.
 
 #include "paint_watcher.h"
 #include "sql_filter_edit.h"
@@ -11,6 +14,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,7 +32,7 @@ namespace {
 
 const int rowCount = 1000000;
 const int rowsPerInsert = 2000;
-const int runs = 5;
+const int runs = 9;
 const int paintTimeoutMs = 120000;
 const char* const table = "bench_rows";
 
@@ -94,11 +98,28 @@ QString shownSelect(const QTableView* view)
     return qobject_cast<QSqlQueryModel*>(view->model())->query().lastQuery();
 }
 
+struct Sample {
+    double openMs = 0;
+    double filterMs = 0;
+    double memoryMiB = 0;
+};
+
 struct Figures {
     double openMs = 0;
     double filterMs = 0;
     double memoryMiB = 0;
 };
+
+Figures medians(const std::vector<Sample>& samples)
+{
+    std::vector<double> open, filter, memory;
+    for (const Sample& sample : samples) {
+        open.push_back(sample.openMs);
+        filter.push_back(sample.filterMs);
+        memory.push_back(sample.memoryMiB);
+    }
+    return { median(open), median(filter), median(memory) };
+}
 
 // The filter of the refresh: n = 99000 is typed beforehand, then the operator changes to ">",
 // which keeps about one row in a hundred.
@@ -109,73 +130,75 @@ SQLFilterEdit* prepareWidgetFilter(SQLTableWidget& widget)
     return filter;
 }
 
-Figures measureWidget(const QString& connection, Selects* selects)
+// Both sides start the same way: the view is shown and idle before the clock starts, and the
+// clock stops at the first paint of its viewport with rows in the model.
+Sample measureWidget(const QString& connection, Selects* selects, QSize* viewSize)
 {
-    std::vector<double> open, filtered, memory;
-    for (int run = 0; run < runs; ++run) {
-        const double before = residentMiB();
-        auto widget = std::make_unique<SQLTableWidget>();
-        widget->setConnectionName(connection);
-        widget->resize(900, 600);
-        widget->show();
-        QCoreApplication::processEvents();
-        PaintWatcher watcher(widget->tableView());
+    Sample sample;
+    const double before = residentMiB();
+    auto widget = std::make_unique<SQLTableWidget>();
+    widget->setConnectionName(connection);
+    widget->resize(900, 600);
+    widget->show();
+    QCoreApplication::processEvents();
+    PaintWatcher watcher(widget->tableView());
 
-        QElapsedTimer clock;
-        clock.start();
-        widget->setTableName(QLatin1String(table));
-        if (!watcher.waitForRows(paintTimeoutMs))
-            std::printf("  (widget: no rows painted)\n");
-        open.push_back(clock.nsecsElapsed() / 1e6);
-        memory.push_back(residentMiB() - before);
-        selects->open = shownSelect(widget->tableView());
+    QElapsedTimer clock;
+    clock.start();
+    widget->setTableName(QLatin1String(table));
+    if (!watcher.waitForRows(paintTimeoutMs))
+        std::printf("  (widget: no rows painted)\n");
+    sample.openMs = clock.nsecsElapsed() / 1e6;
+    sample.memoryMiB = residentMiB() - before;
+    selects->open = shownSelect(widget->tableView());
+    *viewSize = widget->tableView()->size();
 
-        SQLFilterEdit* filter = prepareWidgetFilter(*widget);
-        QCoreApplication::processEvents();
-        selects->prepared = shownSelect(widget->tableView());
-        watcher.reset();
-        clock.restart();
-        filter->findChild<QComboBox*>()->setCurrentIndex(4);
-        if (!watcher.waitForRows(paintTimeoutMs))
-            std::printf("  (widget: no filtered rows painted)\n");
-        filtered.push_back(clock.nsecsElapsed() / 1e6);
-        selects->filtered = shownSelect(widget->tableView());
-    }
-    return { median(open), median(filtered), median(memory) };
+    SQLFilterEdit* filter = prepareWidgetFilter(*widget);
+    QCoreApplication::processEvents();
+    selects->prepared = shownSelect(widget->tableView());
+    watcher.reset();
+    clock.restart();
+    filter->findChild<QComboBox*>()->setCurrentIndex(4);
+    if (!watcher.waitForRows(paintTimeoutMs))
+        std::printf("  (widget: no filtered rows painted)\n");
+    sample.filterMs = clock.nsecsElapsed() / 1e6;
+    selects->filtered = shownSelect(widget->tableView());
+    return sample;
 }
 
-Figures measurePlain(const QString& connection, const Selects& selects)
+// The plain view gets the size and row height of the widget's view, so that both paint the
+// same rows.
+Sample measurePlain(const QString& connection, const Selects& selects, const QSize& viewSize)
 {
-    std::vector<double> open, filter, memory;
+    Sample sample;
     QSqlDatabase db = QSqlDatabase::database(connection);
-    for (int run = 0; run < runs; ++run) {
-        const double before = residentMiB();
-        auto view = std::make_unique<QTableView>();
-        view->resize(900, 600);
-        view->show();
-        QCoreApplication::processEvents();
-        PaintWatcher watcher(view.get());
+    const double before = residentMiB();
+    auto view = std::make_unique<QTableView>();
+    view->verticalHeader()->setDefaultSectionSize(24);
+    view->resize(viewSize);
+    view->show();
+    QCoreApplication::processEvents();
+    PaintWatcher watcher(view.get());
 
-        QElapsedTimer clock;
-        clock.start();
-        auto* model = new QSqlQueryModel(view.get());
-        model->setQuery(selects.open, db);
-        view->setModel(model);
-        if (!watcher.waitForRows(paintTimeoutMs))
-            std::printf("  (plain: no rows painted)\n");
-        open.push_back(clock.nsecsElapsed() / 1e6);
-        memory.push_back(residentMiB() - before);
+    QElapsedTimer clock;
+    clock.start();
+    auto* model = new QSqlQueryModel(view.get());
+    model->setQuery(selects.open, db);
+    view->setModel(model);
+    if (!watcher.waitForRows(paintTimeoutMs))
+        std::printf("  (plain: no rows painted)\n");
+    sample.openMs = clock.nsecsElapsed() / 1e6;
+    sample.memoryMiB = residentMiB() - before;
 
-        model->setQuery(selects.prepared, db);
-        QCoreApplication::processEvents();
-        watcher.reset();
-        clock.restart();
-        model->setQuery(selects.filtered, db);
-        if (!watcher.waitForRows(paintTimeoutMs))
-            std::printf("  (plain: no filtered rows painted)\n");
-        filter.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    return { median(open), median(filter), median(memory) };
+    model->setQuery(selects.prepared, db);
+    QCoreApplication::processEvents();
+    watcher.reset();
+    clock.restart();
+    model->setQuery(selects.filtered, db);
+    if (!watcher.waitForRows(paintTimeoutMs))
+        std::printf("  (plain: no filtered rows painted)\n");
+    sample.filterMs = clock.nsecsElapsed() / 1e6;
+    return sample;
 }
 
 void runBenchmark(const QString& label, const QString& connection)
@@ -187,12 +210,30 @@ void runBenchmark(const QString& label, const QString& connection)
     std::printf(
         "%s: %d rows written in %.1f s\n", qPrintable(label), rowCount, clock.elapsed() / 1000.0);
 
+    // One unmeasured run of each side first: both are then measured warm, with the table's
+    // pages, the styles and the fonts loaded. The measured runs take turns in which side goes
+    // first, so that neither always finds what the other left behind.
     Selects selects;
-    const Figures widget = measureWidget(connection, &selects);
-    const Figures plain = measurePlain(connection, selects);
+    QSize viewSize;
+    measureWidget(connection, &selects, &viewSize);
+    measurePlain(connection, selects, viewSize);
+    std::vector<Sample> widgetSamples, plainSamples;
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0)
+            widgetSamples.push_back(measureWidget(connection, &selects, &viewSize));
+        plainSamples.push_back(measurePlain(connection, selects, viewSize));
+        if (run % 2 == 1)
+            widgetSamples.push_back(measureWidget(connection, &selects, &viewSize));
+    }
+    const Figures widget = medians(widgetSamples);
+    const Figures plain = medians(plainSamples);
     std::printf(
         "  SELECT: %s\n  filtered: %s\n", qPrintable(selects.open), qPrintable(selects.filtered));
-    std::printf("  %-28s %12s %12s %8s\n", "median of 5 runs", "SQLTable", "plain", "ratio");
+    std::printf("  both sides warm, alternating; view %dx%d, the clock stops at the first paint "
+                "with rows\n",
+        viewSize.width(), viewSize.height());
+    std::printf("  %-28s %12s %12s %8s\n",
+        qPrintable(QStringLiteral("median of %1 runs").arg(runs)), "SQLTable", "plain", "ratio");
     std::printf("  %-28s %10.1f ms %10.1f ms %8.2f\n", "setTableName to rows painted",
         widget.openMs, plain.openMs, widget.openMs / plain.openMs);
     std::printf("  %-28s %10.1f ms %10.1f ms %8.2f\n", "filter change to rows painted",
