@@ -169,6 +169,8 @@ private slots:
     void lineSwitches();
     void tableNameLetterCase_data();
     void tableNameLetterCase();
+    void labelsFollowRowHeader_data();
+    void labelsFollowRowHeader();
     void formAndIcons();
 };
 
@@ -667,6 +669,42 @@ void TestSqlTableWidget::tableNameLetterCase()
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(model()->columnCount(), 0);
     }
+}
+
+void TestSqlTableWidget::labelsFollowRowHeader_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("1200 rows fetched");
+}
+
+void TestSqlTableWidget::labelsFollowRowHeader()
+{
+    openDriver();
+    QStringList rows;
+    for (int id = 1; id <= 1200; ++id)
+        rows.append(QStringLiteral("(%1)").arg(id));
+    const QString failed = run({ QStringLiteral("DROP TABLE IF EXISTS many"),
+        QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY)"),
+        QStringLiteral("INSERT INTO many VALUES ") + rows.join(QLatin1Char(',')) });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    showWidget(QStringLiteral("many"));
+    QTableView* view = widget->tableView();
+    const QHeaderView* rowHeader = view->verticalHeader();
+    const auto* labelNew = widget->findChild<QLabel*>(QStringLiteral("labelNew"));
+    const auto* labelFilter = widget->findChild<QLabel*>(QStringLiteral("labelFilter"));
+    QTRY_COMPARE(labelNew->width(), rowHeader->width() + 2);
+    const int firstWidth = labelNew->width();
+    // MariaDB's driver hands the model every row at once, SQLite's a block at a time.
+    const bool fetchedInBlocks = model()->rowCount() < 1000;
+
+    // Four-digit row numbers widen the row header: the editors must stay above their columns.
+    while (model()->canFetchMore())
+        model()->fetchMore();
+    view->scrollToBottom();
+    if (fetchedInBlocks)
+        QTRY_VERIFY(rowHeader->width() + 2 > firstWidth);
+    QTRY_COMPARE(labelNew->width(), rowHeader->width() + 2);
+    QCOMPARE(labelFilter->width(), labelNew->width());
 }
 
 void TestSqlTableWidget::formAndIcons()
