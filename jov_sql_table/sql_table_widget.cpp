@@ -451,10 +451,16 @@ void SQLTableWidget::resizeColumnsToRows()
     const int shownRows
         = view->viewport()->height() / view->verticalHeader()->defaultSectionSize() + 1;
     header->setResizeContentsPrecision(qBound(1, shownRows, 1000));
-    view->resizeColumnsToContents();
+    // The widths of resizeColumnsToContents, each section resized once: every resize also
+    // resizes the section's two editors and relays their lines.
+    const QAbstractItemView* measured = view;
     for (int i = 0; i < header->count(); ++i) {
-        if (header->sectionSize(i) < minimumSectionWidth)
-            header->resizeSection(i, minimumSectionWidth);
+        int width = header->sectionSize(i);
+        if (!header->isSectionHidden(i)) {
+            const int contents = qMax(measured->sizeHintForColumn(i), header->sectionSizeHint(i));
+            width = qBound(header->minimumSectionSize(), contents, header->maximumSectionSize());
+        }
+        header->resizeSection(i, qMax(width, minimumSectionWidth));
     }
     resizePending = false;
 }
