@@ -305,8 +305,11 @@ void ZiEthernet::endConnection(bool withError)
     if (!m_connected.exchange(false))
         return;
     releaseDescriptor();
+    // Handlers of "disconnected" already see a closed device; "closed" follows it.
+    const bool wasOpen = takeMode() != NotOpen;
     raise("disconnected", withError);
-    ZiIODevice::close();
+    if (wasOpen)
+        raise("closed");
 }
 
 int ZiEthernet::write(const void* data, int size)

@@ -106,6 +106,10 @@ ZiObject::~ZiObject()
 {
     ziDisconnectAll();
     unlink();
+    // Another thread may have read the name or properties just before handing the object over
+    // for destruction through a channel the memory model does not see (a socket, a pipe):
+    // taking the lock orders those reads before the members are destroyed.
+    std::lock_guard<std::mutex> guard(m_mutex);
 }
 
 void ZiObject::link()
