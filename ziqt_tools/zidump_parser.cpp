@@ -37,7 +37,6 @@ QString text(std::string_view s)
     return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-
 // The text between the '(' at the front of 'header' and its matching ')'.
 std::string_view argumentOf(std::string_view header)
 {
@@ -63,8 +62,8 @@ ZiDumpParser::ZiDumpParser(const ZiString& text)
 
 QTreeWidgetItem* ZiDumpParser::newEntry(std::string_view name, std::string_view value)
 {
-    return new QTreeWidgetItem(QStringList { sharedText(name, maxSharedLength),
-        sharedText(value, maxSharedValueLength) });
+    return new QTreeWidgetItem(
+        QStringList { sharedText(name, maxSharedLength), sharedText(value, maxSharedValueLength) });
 }
 
 QString ZiDumpParser::sharedText(std::string_view s, std::size_t maxLength)
@@ -99,7 +98,8 @@ void ZiDumpParser::findMatchingBraces()
         const char c = nextOpen && (!nextClose || nextOpen < nextClose) ? '{' : '}';
         const char*& at = c == '{' ? nextOpen : nextClose;
         const std::size_t i = static_cast<std::size_t>(at - begin);
-        at = static_cast<const char*>(std::memchr(at + 1, c, static_cast<std::size_t>(end - at - 1)));
+        at = static_cast<const char*>(
+            std::memchr(at + 1, c, static_cast<std::size_t>(end - at - 1)));
         if (isShielded(i))
             continue;
         if (c == '{') {
@@ -137,7 +137,8 @@ bool ZiDumpParser::parseDump(QList<QTreeWidgetItem*>& topLevel)
     const std::size_t lineEnd = m_text.find('\n', wordEnd);
     const std::size_t blockStart = lineEnd == std::string_view::npos ? m_text.size() : lineEnd + 1;
 
-    std::vector<Frame> stack { Frame { nullptr, blockStart, m_text.size(), Separator::TopLevel, 0 } };
+    std::vector<Frame> stack { Frame {
+        nullptr, blockStart, m_text.size(), Separator::TopLevel, 0, {}, {}, false } };
     readFrames(stack, &topLevel);
     return true;
 }
@@ -149,11 +150,10 @@ std::size_t ZiDumpParser::parseSection(QTreeWidgetItem* item)
         return m_text.size();
     const Header header = readHeader(0, m_braces[k]);
     item->setText(0, sharedText(header.name, maxSharedLength));
-    item->setText(1, text(header.argument));
     noteClassEntry(item, header.name);
-    const Separator separator = header.separator;
     const std::size_t close = m_matches[k];
-    std::vector<Frame> stack { Frame { item, m_braces[k] + 1, close, separator, 1 } };
+    std::vector<Frame> stack { Frame {
+        item, m_braces[k] + 1, close, header.separator, 1, header.argument, {}, false } };
     readFrames(stack, nullptr);
     return std::min(close + 1, m_text.size());
 }
@@ -163,6 +163,7 @@ void ZiDumpParser::readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.cursor >= frame.end) {
+            finishSection(frame);
             stack.pop_back();
             continue;
         }
@@ -171,23 +172,28 @@ void ZiDumpParser::readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>
         const std::size_t k = nextBrace(frame.cursor);
         if (k < m_braces.size() && m_braces[k] < lineEnd) {
             const Header header = readHeader(frame.cursor, m_braces[k]);
-            QTreeWidgetItem* section = newEntry(header.name, header.argument);
+            const std::size_t close = std::min(m_matches[k], frame.end);
+            const int depth = frame.depth + 1;
+            frame.cursor = close + 1;
+            // The second column waits for the section's count line, if it has one.
+            auto* section
+                = new QTreeWidgetItem(QStringList { sharedText(header.name, maxSharedLength) });
             noteClassEntry(section, header.name);
-            const Separator separator = header.separator;
             if (frame.item)
                 frame.item->addChild(section);
             else
                 topLevel->append(section);
-            const std::size_t close = std::min(m_matches[k], frame.end);
-            frame.cursor = close + 1;
-            const int depth = frame.depth + 1;
+            Frame child { section, m_braces[k] + 1, close, header.separator, depth, header.argument,
+                {}, false };
             if (depth <= maxDepth)
-                stack.push_back(Frame { section, m_braces[k] + 1, close, separator, depth });
+                stack.push_back(child);
+            else
+                finishSection(child);
             continue;
         }
         const std::string_view line = m_text.substr(frame.cursor, lineEnd - frame.cursor);
         if (frame.item)
-            readSectionLine(line, frame.item, frame.separator);
+            readSectionLine(line, frame);
         else
             readTopLevelLine(line, *topLevel);
         frame.cursor = lineEnd + 1;
@@ -230,15 +236,39 @@ void ZiDumpParser::readTopLevelLine(std::string_view line, QList<QTreeWidgetItem
     topLevel.append(newEntry(name, value));
 }
 
-void ZiDumpParser::readSectionLine(std::string_view line, QTreeWidgetItem* section, Separator separator)
+void ZiDumpParser::finishSection(const Frame& frame)
+{
+    if (!frame.item)
+        return;
+    frame.item->setText(1,
+        frame.counted ? countText(frame.count) : sharedText(frame.argument, maxSharedValueLength));
+}
+
+QString ZiDumpParser::countText(std::string_view count)
+{
+    // Counts are few and repeat: "[3]" is made once.
+    std::string key(count);
+    auto it = m_counts.find(key);
+    if (it != m_counts.end())
+        return it->second;
+    QString converted = QLatin1Char('[') + text(count) + QLatin1Char(']');
+    if (m_counts.size() < maxSharedTexts)
+        m_counts.emplace(std::move(key), converted);
+    return converted;
+}
+
+void ZiDumpParser::readSectionLine(std::string_view line, Frame& frame)
 {
     line = trimmed(line);
     const std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && trimmed(line.substr(0, colon)) == "count") {
-        const std::string_view count = trimmed(line.substr(colon + 1));
-        section->setData(1, Qt::DisplayRole, QString(QLatin1Char('[') + text(count) + QLatin1Char(']')));
+        // The last count line of a section gives its second column, in place of the argument.
+        frame.count = trimmed(line.substr(colon + 1));
+        frame.counted = true;
         return;
     }
+    QTreeWidgetItem* const section = frame.item;
+    const Separator separator = frame.separator;
     std::string_view mark;
     switch (separator) {
     case Separator::TopLevel:

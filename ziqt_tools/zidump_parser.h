@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,9 @@ private:
         std::size_t end;
         Separator separator;
         int depth;
+        std::string_view argument;
+        std::string_view count;
+        bool counted;
     };
 
     void findMatchingBraces();
@@ -67,7 +71,10 @@ private:
     Header readHeader(std::size_t headerStart, std::size_t brace) const;
     void noteClassEntry(QTreeWidgetItem* entry, std::string_view name);
     void readTopLevelLine(std::string_view line, QList<QTreeWidgetItem*>& topLevel);
-    void readSectionLine(std::string_view line, QTreeWidgetItem* section, Separator separator);
+    void readSectionLine(std::string_view line, Frame& frame);
+    // Sets the section's second column once its body is read: the count, or the argument.
+    void finishSection(const Frame& frame);
+    QString countText(std::string_view count);
 
     std::string_view m_text;
     std::vector<std::size_t> m_braces;
@@ -75,4 +82,5 @@ private:
     std::size_t m_nextBrace = 0;
     QList<QTreeWidgetItem*> m_classEntries;
     std::unordered_map<std::string_view, QString> m_shared;
+    std::unordered_map<std::string, QString> m_counts;
 };

@@ -18,18 +18,24 @@ namespace {
 ZiString makeDump(int objects)
 {
     std::string text = "application {\n    pid: 4711\n    program: \"/usr/bin/bench\"\n"
-                       "    ZiObjects {\n        count: " + std::to_string(objects) + "\n";
+                       "    ZiObjects {\n        count: "
+        + std::to_string(objects) + "\n";
     for (int i = 0; i < objects; ++i) {
         const bool service = i % 3 == 0;
-        text += "        class Device(\"device " + std::to_string(i) + "\"" + (service ? ", __S__" : "") + ") {\n"
-                "            properties {\n                count: 3\n                debug: \"true\"\n"
-                "                path: \"0.0.0.0:" + std::to_string(10000 + i % 1000) + "\"\n"
-                "                mode: \"3\"\n            }\n"
-                "            methodsEH {\n                count: 2\n"
-                "                readed: void(uchar * data, int size)\n"
-                "                closed: event void()\n            }\n"
-                "            connections {\n                count: 1\n"
-                "                threadedReadEvent -> Client::readed\n            }\n        }\n";
+        text += "        class Device(\"device " + std::to_string(i) + "\""
+            + (service ? ", __S__" : "")
+            + ") {\n"
+              "            properties {\n                count: 3\n                debug: "
+              "\"true\"\n"
+              "                path: \"0.0.0.0:"
+            + std::to_string(10000 + i % 1000)
+            + "\"\n"
+              "                mode: \"3\"\n            }\n"
+              "            methodsEH {\n                count: 2\n"
+              "                readed: void(uchar * data, int size)\n"
+              "                closed: event void()\n            }\n"
+              "            connections {\n                count: 1\n"
+              "                threadedReadEvent -> Client::readed\n            }\n        }\n";
     }
     text += "    }\n}\n";
     return ZiString(std::move(text));
@@ -53,12 +59,16 @@ double floorSeconds(QTreeWidget* tree, int objects, int entries)
     const int perObject = (entries - topLevelPairs - 1) / objects;
     QList<QTreeWidgetItem*> top;
     for (int i = 0; i < topLevelPairs; ++i)
-        top.append(new QTreeWidgetItem(QStringList { QStringLiteral("pid"), QStringLiteral("4711") }));
-    auto* objectsItem = new QTreeWidgetItem(QStringList { QStringLiteral("ZiObjects"), QStringLiteral("[100]") });
+        top.append(
+            new QTreeWidgetItem(QStringList { QStringLiteral("pid"), QStringLiteral("4711") }));
+    auto* objectsItem
+        = new QTreeWidgetItem(QStringList { QStringLiteral("ZiObjects"), QStringLiteral("[100]") });
     for (int i = 0; i < objects; ++i) {
-        auto* object = new QTreeWidgetItem(QStringList { QStringLiteral("class Device"), QString::fromLocal8Bit("\"device 1234\"") });
+        auto* object = new QTreeWidgetItem(QStringList {
+            QStringLiteral("class Device"), QString::fromLocal8Bit("\"device 1234\"") });
         for (int k = 1; k < perObject; ++k)
-            object->addChild(new QTreeWidgetItem(QStringList { QString::fromLocal8Bit("properties"), QString::fromLocal8Bit("0.0.0.0:10000") }));
+            object->addChild(new QTreeWidgetItem(QStringList {
+                QString::fromLocal8Bit("properties"), QString::fromLocal8Bit("0.0.0.0:10000") }));
         objectsItem->addChild(object);
     }
     top.append(objectsItem);
@@ -93,7 +103,8 @@ int main(int argc, char* argv[])
         sizes = { 10000, 100000 };
     window.findChild<QCheckBox*>("checkDumpHideService")->setChecked(filter);
 
-    std::printf("%-10s %10s %12s %12s %8s\n", "objects", "entries", "buildDump s", "floor s", "ratio");
+    std::printf(
+        "%-10s %10s %12s %12s %8s\n", "objects", "entries", "buildDump s", "floor s", "ratio");
     double previous = 0;
     for (int objects : sizes) {
         const ZiString dump = makeDump(objects);
@@ -112,7 +123,8 @@ int main(int argc, char* argv[])
             tree->clear();
             return floorSeconds(tree, objects, entries);
         });
-        std::printf("%-10d %10d %12.4f %12.4f %8.2f\n", objects, entries, build, floor, build / floor);
+        std::printf(
+            "%-10d %10d %12.4f %12.4f %8.2f\n", objects, entries, build, floor, build / floor);
         if (previous > 0)
             std::printf("10x input costs %.2fx the time\n", build / previous);
         previous = build;

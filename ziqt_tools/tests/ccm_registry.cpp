@@ -30,17 +30,23 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("byValueName");
         QTest::addColumn<int>("byValue");
-        QTest::newRow("device modes") << "ZiIODevice::DeviceMode" << 3 << "ReadOnly" << "ReadWrite" << 3;
-        QTest::newRow("split modes") << "ZiPacketExtractor::SplitMode" << 6 << "None" << "Timeout" << 5;
-        QTest::newRow("negative values") << "ZiCoutControl" << 5 << "AddNone" << "AddAll" << -1;
-        QTest::newRow("base functions") << "BaseFunctions" << 43 << "bfUnknown" << "bfCustom" << 65535;
-        QTest::newRow("base function values") << "BaseFunctions" << 43 << "bfUnknown" << "bfDefined" << 41;
-        QTest::newRow("out of value order") << "ZiUSB::Endpoint::SynchronisationType" << 4
-                                            << "NoSynchonisation" << "Adaptive" << 1;
+        QTest::newRow("device modes") << "ZiIODevice::DeviceMode" << 3 << "ReadOnly"
+                                      << "ReadWrite" << 3;
+        QTest::newRow("split modes") << "ZiPacketExtractor::SplitMode" << 6 << "None"
+                                     << "Timeout" << 5;
+        QTest::newRow("negative values") << "ZiCoutControl" << 5 << "AddNone"
+                                         << "AddAll" << -1;
+        QTest::newRow("base functions") << "BaseFunctions" << 43 << "bfUnknown"
+                                        << "bfCustom" << 65535;
+        QTest::newRow("base function values") << "BaseFunctions" << 43 << "bfUnknown"
+                                              << "bfDefined" << 41;
+        QTest::newRow("out of value order")
+            << "ZiUSB::Endpoint::SynchronisationType" << 4 << "NoSynchonisation"
+            << "Adaptive" << 1;
         QTest::newRow("nested name") << "ZiUSB::Endpoint::UsageType" << 3 << "DataEndpoint"
                                      << "ExplicitFeedbackDataEndpoint" << 1;
-        QTest::newRow("big flags") << "ZiConsole::Format" << 30 << "Normal" << "SystemTimeSeconds"
-                                   << 1073741824;
+        QTest::newRow("big flags") << "ZiConsole::Format" << 30 << "Normal"
+                                   << "SystemTimeSeconds" << 1073741824;
     }
 
     void lookups()

@@ -26,7 +26,6 @@ int main()
     std::printf("ready\n");
     std::fflush(stdout);
     char c;
-    while (read(STDIN_FILENO, &c, 1) > 0) {
-    }
+    while (read(STDIN_FILENO, &c, 1) > 0) { }
     return 0;
 }

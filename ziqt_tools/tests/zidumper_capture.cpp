@@ -10,8 +10,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QGroupBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -58,7 +58,10 @@ private:
         window->findChild<QLineEdit*>("lineDumpCustom")->setText(pid);
         window->findChild<QPushButton*>("buttonDumpMake")->click();
     }
-    QString dumpFile(qint64 pid) const { return home.path() + "/_ZIM_DUMP_" + QString::number(pid); }
+    QString dumpFile(qint64 pid) const
+    {
+        return home.path() + "/_ZIM_DUMP_" + QString::number(pid);
+    }
 
     QTemporaryDir home;
     ZiDumper* window = nullptr;
@@ -72,10 +75,7 @@ private slots:
         // reach this test.
         setpgid(0, 0);
     }
-    void init()
-    {
-        window = new ZiDumper;
-    }
+    void init() { window = new ZiDumper; }
     void cleanup()
     {
         delete window;
@@ -173,7 +173,8 @@ private slots:
 
     void clipboard()
     {
-        QGuiApplication::clipboard()->setText(QString::fromUtf8("application {\n grüße: \"x\"\n}\n"));
+        QGuiApplication::clipboard()->setText(
+            QString::fromUtf8("application {\n grüße: \"x\"\n}\n"));
         window->findChild<QPushButton*>("buttonDumpClipboard")->click();
         QCOMPARE(entries(tree()), QStringList { QString::fromUtf8("grüße|x") });
 

@@ -12,9 +12,10 @@
 static QString treeText(const QTreeWidget* tree)
 {
     QStringList lines;
-    std::function<void(const QTreeWidgetItem*, int)> visit = [&](const QTreeWidgetItem* item, int depth) {
-        lines << QString(depth * 2, QLatin1Char(' ')) + item->text(0) + QLatin1Char('|') + item->text(1)
-                + (item->isHidden() ? QStringLiteral(" (hidden)") : QString());
+    std::function<void(const QTreeWidgetItem*, int)> visit = [&](const QTreeWidgetItem* item,
+                                                                 int depth) {
+        lines << QString(depth * 2, QLatin1Char(' ')) + item->text(0) + QLatin1Char('|')
+                + item->text(1) + (item->isHidden() ? QStringLiteral(" (hidden)") : QString());
         for (int i = 0; i < item->childCount(); ++i)
             visit(item->child(i), depth + 1);
     };
@@ -38,10 +39,7 @@ private:
     ZiDumper* window = nullptr;
 
 private slots:
-    void init()
-    {
-        window = new ZiDumper;
-    }
+    void init() { window = new ZiDumper; }
     void cleanup()
     {
         delete window;
@@ -53,8 +51,8 @@ private slots:
         QTest::addColumn<QByteArray>("dump");
         QTest::addColumn<QString>("tree");
 
-        QTest::newRow("one quoted pair") << QByteArray("application {\n  name: \"value\"\n}\n")
-                                         << "name|value";
+        QTest::newRow("one quoted pair")
+            << QByteArray("application {\n  name: \"value\"\n}\n") << "name|value";
         QTest::newRow("not a dump: no brace") << QByteArray("application\n name: value\n") << "";
         QTest::newRow("not a dump: first word") << QByteArray("app {\n name: value\n}") << "";
         QTest::newRow("empty text") << QByteArray() << "";
@@ -65,8 +63,8 @@ private slots:
         QTest::newRow("count line replaces the argument")
             << QByteArray("application {\nproperties(arg) {\ncount: 2\na: \"1\"\nb: 2\n}\n}")
             << "properties|[2]\n  a|1\n  b|2";
-        QTest::newRow("empty count") << QByteArray("application {\nproperties {\ncount:\n}\n}")
-                                     << "properties|[]";
+        QTest::newRow("empty count")
+            << QByteArray("application {\nproperties {\ncount:\n}\n}") << "properties|[]";
         QTest::newRow("colon first is not a count")
             << QByteArray("application {\nproperties {\n:count\n}\n}") << "properties|\n  |count";
         QTest::newRow("methodsEH splits at the blank, drops the key's colon")
@@ -83,9 +81,8 @@ private slots:
             << "a|open\nb|\nc|\"\nd|x";
         QTest::newRow("a pair line with a brace opens a section")
             << QByteArray("application {\nkey: value {\nz: 1\n}\n}") << "key: value|\n  |z: 1";
-        QTest::newRow("text after a closing brace is the next line")
-            << QByteArray("application {\nproperties { a: 1 } top: 2\n}")
-            << "properties|\n  a|1\ntop|2";
+        QTest::newRow("text after a closing brace is the next line") << QByteArray(
+            "application {\nproperties { a: 1 } top: 2\n}") << "properties|\n  a|1\ntop|2";
         QTest::newRow("shielded braces do not nest")
             << QByteArray("application {\nproperties {\na: \\}x\\{\n}\nb: 2\n}")
             << "properties|\n  a|\\}x\\{\nb|2";
@@ -97,8 +94,8 @@ private slots:
             << QByteArray("application {\nenum(E) {\nA: 1\n\"x\"\n}\n}") << "enum|E\n  |A: 1\n  |x";
         QTest::newRow("unterminated section runs to the end")
             << QByteArray("application {\nproperties {\na: 1\nb: 2") << "properties|\n  a|1\n  b|2";
-        QTest::newRow("unterminated argument") << QByteArray("application {\nx(abc {\n}\n}")
-                                               << "x|abc";
+        QTest::newRow("unterminated argument")
+            << QByteArray("application {\nx(abc {\n}\n}") << "x|abc";
     }
 
     void parse()
@@ -116,8 +113,9 @@ private slots:
                                 "properties {\na: 1\n}\n}\nclass Server(\"s\") {\n}\n"
                                 "classy(__S__) {\n}\n}\nx: __S__\n}";
         build(dump);
-        const QString visible = "ZiObjects|\n  class Pool|\"p\", __S__\n    properties|\n      a|1\n"
-                                "  class Server|\"s\"\n  classy|__S__\nx|__S__";
+        const QString visible
+            = "ZiObjects|\n  class Pool|\"p\", __S__\n    properties|\n      a|1\n"
+              "  class Server|\"s\"\n  classy|__S__\nx|__S__";
         QCOMPARE(treeText(tree()), visible);
 
         hideService()->setChecked(true);

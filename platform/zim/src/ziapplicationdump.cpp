@@ -107,7 +107,10 @@ public:
         m_text += text;
         m_text += '\n';
     }
-    void pair(int depth, const ZiString& key, const ZiString& value) { line(depth, key + ": " + value); }
+    void pair(int depth, const ZiString& key, const ZiString& value)
+    {
+        line(depth, key + ": " + value);
+    }
     ZiString take() { return std::move(m_text); }
 
 private:
@@ -160,7 +163,8 @@ void writeEnums(Writer& w, int depth)
     if (enums) {
         for (const auto& [name, info] : *enums) {
             w.line(depth + 2, shielded(name, true) + " {");
-            w.pair(depth + 3, "count", ZiString::number(static_cast<int>(info->enumerators.size())));
+            w.pair(
+                depth + 3, "count", ZiString::number(static_cast<int>(info->enumerators.size())));
             for (const auto& e : info->enumerators)
                 w.pair(depth + 3, shielded(e.name), ZiString::number(e.value));
             w.line(depth + 2, "}");
@@ -203,10 +207,7 @@ ZiString dumpApplicationText()
     return text;
 }
 
-void dumpApplication()
-{
-    ZiCout() << dumpApplicationText();
-}
+void dumpApplication() { ZiCout() << dumpApplicationText(); }
 
 ZiString ziDumpFilePath(long pid)
 {

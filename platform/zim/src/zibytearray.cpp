@@ -1,9 +1,6 @@
 #include "zim/zibytearray.h"
 
-ZiByteArray::ZiByteArray(const void* data, std::size_t size)
-{
-    append(data, size);
-}
+ZiByteArray::ZiByteArray(const void* data, std::size_t size) { append(data, size); }
 
 ZiByteArray::ZiByteArray(std::initializer_list<std::uint8_t> bytes)
     : m_bytes(bytes)

@@ -23,28 +23,50 @@ Console& console()
 const char* styleCode(int format)
 {
     switch (format) {
-    case ZiCout::Bold: return "\033[1m";
-    case ZiCout::Faint: return "\033[2m";
-    case ZiCout::Italic: return "\033[3m";
-    case ZiCout::Underline: return "\033[4m";
-    case ZiCout::Blink: return "\033[5m";
-    case ZiCout::Black: return "\033[30m";
-    case ZiCout::Red: return "\033[31m";
-    case ZiCout::Green: return "\033[32m";
-    case ZiCout::Yellow: return "\033[33m";
-    case ZiCout::Blue: return "\033[34m";
-    case ZiCout::Magenta: return "\033[35m";
-    case ZiCout::Cyan: return "\033[36m";
-    case ZiCout::White: return "\033[37m";
-    case ZiCout::BackBlack: return "\033[40m";
-    case ZiCout::BackRed: return "\033[41m";
-    case ZiCout::BackGreen: return "\033[42m";
-    case ZiCout::BackYellow: return "\033[43m";
-    case ZiCout::BackBlue: return "\033[44m";
-    case ZiCout::BackMagenta: return "\033[45m";
-    case ZiCout::BackCyan: return "\033[46m";
-    case ZiCout::BackWhite: return "\033[47m";
-    default: return nullptr;
+    case ZiCout::Bold:
+        return "\033[1m";
+    case ZiCout::Faint:
+        return "\033[2m";
+    case ZiCout::Italic:
+        return "\033[3m";
+    case ZiCout::Underline:
+        return "\033[4m";
+    case ZiCout::Blink:
+        return "\033[5m";
+    case ZiCout::Black:
+        return "\033[30m";
+    case ZiCout::Red:
+        return "\033[31m";
+    case ZiCout::Green:
+        return "\033[32m";
+    case ZiCout::Yellow:
+        return "\033[33m";
+    case ZiCout::Blue:
+        return "\033[34m";
+    case ZiCout::Magenta:
+        return "\033[35m";
+    case ZiCout::Cyan:
+        return "\033[36m";
+    case ZiCout::White:
+        return "\033[37m";
+    case ZiCout::BackBlack:
+        return "\033[40m";
+    case ZiCout::BackRed:
+        return "\033[41m";
+    case ZiCout::BackGreen:
+        return "\033[42m";
+    case ZiCout::BackYellow:
+        return "\033[43m";
+    case ZiCout::BackBlue:
+        return "\033[44m";
+    case ZiCout::BackMagenta:
+        return "\033[45m";
+    case ZiCout::BackCyan:
+        return "\033[46m";
+    case ZiCout::BackWhite:
+        return "\033[47m";
+    default:
+        return nullptr;
     }
 }
 
@@ -122,7 +144,8 @@ ZiCout& ZiCout::operator<<(const ZiByteArray& bytes)
             text += ", ";
         const unsigned value = bytes[static_cast<std::size_t>(i)];
         if (m_base == 16)
-            text += ZiString(value < 16 ? "0x0" : "0x") + ZiString::number(static_cast<unsigned long long>(value), 16);
+            text += ZiString(value < 16 ? "0x0" : "0x")
+                + ZiString::number(static_cast<unsigned long long>(value), 16);
         else
             text += ZiString::number(static_cast<unsigned long long>(value), m_base);
     }
@@ -188,7 +211,10 @@ ZiCout& ZiCout::operator<<(double value)
 
 ZiCout& ZiCout::operator<<(const void* pointer)
 {
-    appendText("0x" + ZiString::number(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer)), 16), false);
+    appendText("0x"
+            + ZiString::number(
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer)), 16),
+        false);
     return *this;
 }
 

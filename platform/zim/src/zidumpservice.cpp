@@ -42,7 +42,8 @@ void answerRequest()
 {
     const ZiString text = dumpApplicationText();
     const ZiString target = ziDumpFilePath(getpid());
-    const ZiString temporary = ZiDir::home() + "/._ZIM_DUMP_" + ZiString::number(static_cast<long long>(getpid())) + ".part";
+    const ZiString temporary = ZiDir::home() + "/._ZIM_DUMP_"
+        + ZiString::number(static_cast<long long>(getpid())) + ".part";
     const int fd = open(temporary.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
@@ -73,7 +74,7 @@ void ZiDumpService::start()
         return;
     fcntl(wakePipe[1], F_SETFL, O_NONBLOCK);
     worker = new std::thread(serve);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onDumpSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -13,10 +13,7 @@ ZiFile::ZiFile(const ZiString& path, int mode)
     open(mode);
 }
 
-ZiFile::~ZiFile()
-{
-    close();
-}
+ZiFile::~ZiFile() { close(); }
 
 bool ZiFile::isExists(const ZiString& path)
 {

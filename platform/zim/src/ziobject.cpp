@@ -206,10 +206,7 @@ bool ZiObject::isDebug() const
     return ziDebug.load(std::memory_order_relaxed) && property("debug").toBool();
 }
 
-ZiString ZiObject::debugTag() const
-{
-    return "[" + className() + " \"" + name() + "\"]";
-}
+ZiString ZiObject::debugTag() const { return "[" + className() + " \"" + name() + "\"]"; }
 
 bool ZiObject::ziConnectU(ZiObject* source, const ZiString& event, ZiObject* receiver,
     ZiObject* handlerObject, const ZiString& handler)
@@ -251,8 +248,8 @@ std::vector<ZiObject::Connection> ZiObject::connections() const
     std::shared_lock<std::shared_mutex> read(handlerLock());
     std::vector<Connection> list;
     for (const Binding& b : m_outgoing)
-        list.push_back({ b.event, b.handlerObject->className(), b.handlerObject->name(),
-            b.handler->name });
+        list.push_back(
+            { b.event, b.handlerObject->className(), b.handlerObject->name(), b.handler->name });
     return list;
 }
 

@@ -41,8 +41,8 @@ ZiString ZiString::number(long long value, int base)
     if (base == 10)
         return ZiString(std::to_string(value));
     const bool negative = value < 0;
-    unsigned long long magnitude
-        = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                            : static_cast<unsigned long long>(value);
     ZiString text = number(magnitude, base);
     return negative ? "-" + text : text;
 }

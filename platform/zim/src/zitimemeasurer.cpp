@@ -5,10 +5,7 @@ ZiTimeMeasurer::ZiTimeMeasurer()
 {
 }
 
-void ZiTimeMeasurer::restart()
-{
-    m_start = std::chrono::steady_clock::now();
-}
+void ZiTimeMeasurer::restart() { m_start = std::chrono::steady_clock::now(); }
 
 double ZiTimeMeasurer::elapsed_s() const
 {

@@ -44,8 +44,9 @@ ZiString captured(void (*write)())
 TEST(ZiCout, controlFlagsAndManipulators)
 {
     const ZiString text = captured([] {
-        ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine) << "" << "[tag]" << 42u << "readed" << 3 << "bytes"
-                                                       << ZiHexBuffer("\x00\x01\xff", 3);
+        ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)
+            << ""
+            << "[tag]" << 42u << "readed" << 3 << "bytes" << ZiHexBuffer("\x00\x01\xff", 3);
         ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine) << "send" << ZiByteArray { 0, 1, 2 };
         ZiCout(ZiCout::AddSpaces | ZiCout::AddQuotes) << "q" << 7;
         ZiCout() << ZiCout::Hex << 255 << ZiCout::Dec << 255 << ZiCout::NewLine;
@@ -75,7 +76,8 @@ TEST(ZiApplicationDump, listsObjectsHandlersAndConnections)
 
     const ZiString dump = captured(dumpApplication);
     EXPECT_TRUE(dump.startsWith("application {\n"));
-    EXPECT_TRUE(dump.contains("    pid: " + ZiString::number(static_cast<long long>(getpid())) + "\n"));
+    EXPECT_TRUE(
+        dump.contains("    pid: " + ZiString::number(static_cast<long long>(getpid())) + "\n"));
     EXPECT_TRUE(dump.contains("class Named(\"plain \\(one\\)\") {"));
     EXPECT_TRUE(dump.contains("class Named(\"svc\", __S__) {"));
     EXPECT_TRUE(dump.contains("path: \"a\\{b\\}\\nc\""));
@@ -94,7 +96,8 @@ TEST(ZiApplicationDump, answersTheSignalWithAFile)
     setenv("HOME", dir, 1);
     Named marker("signal marker");
     const ZiString path = ziDumpFilePath(getpid());
-    EXPECT_EQ(path, ZiString(dir) + "/_ZIM_DUMP_" + ZiString::number(static_cast<long long>(getpid())));
+    EXPECT_EQ(
+        path, ZiString(dir) + "/_ZIM_DUMP_" + ZiString::number(static_cast<long long>(getpid())));
 
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(kill(getpid(), SIGUSR1), 0);

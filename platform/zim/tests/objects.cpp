@@ -12,7 +12,8 @@ public:
     Sender()
     {
         ziDeclareClass("Sender", [](ZiMetaClass& c) {
-            c.event<int, ZiString>("changed", "void", { { "int", "value" }, { "ZiString", "text" } });
+            c.event<int, ZiString>(
+                "changed", "void", { { "int", "value" }, { "ZiString", "text" } });
             c.event<Sender*>("gone", "void", { { "Sender *", "sender" } });
         });
     }

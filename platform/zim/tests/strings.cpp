@@ -29,8 +29,7 @@ struct RangeCase {
     const char* rest;
 };
 
-class ZiStringRange : public testing::TestWithParam<RangeCase> {
-};
+class ZiStringRange : public testing::TestWithParam<RangeCase> { };
 
 TEST_P(ZiStringRange, takesTheBalancedRange)
 {

@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,8 +60,8 @@ public:
     template <class... A>
     void event(const char* name, const char* returnType, std::initializer_list<ZiArgument> args)
     {
-        m_events.push_back(ZiMethodInfo { name, returnType, args,
-            { std::type_index(typeid(std::decay_t<A>))... }, {} });
+        m_events.push_back(ZiMethodInfo {
+            name, returnType, args, { std::type_index(typeid(std::decay_t<A>))... }, {} });
     }
 
 private:

@@ -59,13 +59,12 @@ public:
     // is destroyed. Fails when the event or handler is unknown or their arguments differ.
     static bool ziConnectU(ZiObject* source, const ZiString& event, ZiObject* receiver,
         ZiObject* handlerObject, const ZiString& handler);
-    static bool ziDisconnectU(ZiObject* source, const ZiString& event, ZiObject* receiver,
-        const ZiString& handler);
+    static bool ziDisconnectU(
+        ZiObject* source, const ZiString& event, ZiObject* receiver, const ZiString& handler);
     std::vector<Connection> connections() const;
 
     // Runs every handler bound to 'event' with the given arguments; returns how many ran.
-    template <class... A>
-    int raise(const ZiString& event, A... args)
+    template <class... A> int raise(const ZiString& event, A... args)
     {
         void* argv[sizeof...(A) + 1] = { static_cast<void*>(&args)..., nullptr };
         const std::type_index types[sizeof...(A) + 1]
@@ -86,8 +85,8 @@ protected:
 
 private:
     struct Binding;
-    int raiseEvent(const ZiString& event, void** argv, const std::type_index* types,
-        std::size_t count);
+    int raiseEvent(
+        const ZiString& event, void** argv, const std::type_index* types, std::size_t count);
     void link();
     void unlink();
 

@@ -17,7 +17,10 @@ public:
 
     static ZiString number(long long value, int base = 10);
     static ZiString number(unsigned long long value, int base = 10);
-    static ZiString number(int value, int base = 10) { return number(static_cast<long long>(value), base); }
+    static ZiString number(int value, int base = 10)
+    {
+        return number(static_cast<long long>(value), base);
+    }
     static ZiString number(double value, int precision = 6);
 
     const char* data() const { return m_text.c_str(); }
