@@ -43,7 +43,7 @@ void ZiDumper::on_buttonDumpMake_clicked()
     }
     // Only a single process may be asked: kill takes 0 and negative numbers as whole process
     // groups (-1 is every process of the user).
-    const long pid = lineDumpCustom->text().toLong();
+    const int pid = lineDumpCustom->text().toInt();
     if (pid > 0)
         captureOtherProcess(pid);
 }
@@ -57,7 +57,7 @@ void ZiDumper::captureCurrentProcess()
     buildDump();
 }
 
-void ZiDumper::captureOtherProcess(long pid)
+void ZiDumper::captureOtherProcess(int pid)
 {
     const QString command = QStringLiteral("kill -USR1 %1").arg(pid, 0, 10, QLatin1Char(' '));
     if (std::system(command.toLatin1().constData()) < 0)

@@ -37,7 +37,7 @@ private slots:
 
 private:
     void captureCurrentProcess();
-    void captureOtherProcess(long pid);
+    void captureOtherProcess(int pid);
 
     ZiString dumpText;
 };

@@ -153,6 +153,7 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("zero") << "0";
         QTest::newRow("minus one") << "-1";
+        QTest::newRow("beyond any process id") << "99999999999";
         QTest::newRow("own process group") << QString::number(-getpgrp());
     }
 
