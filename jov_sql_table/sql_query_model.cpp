@@ -7,6 +7,35 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace {
+
+// The UPDATE names its row by the value of the first column. The record must hold that column in
+// field 0 and the edited column in the cell's field: a custom query can show other columns there,
+// and writing through them would change other rows or other columns.
+bool showsColumns(const QSqlRecord& record, int field, const ColumnProperties& key,
+    const ColumnProperties& target)
+{
+    const QString shown = target.hasRelation() ? target.relationDisplay : target.name;
+    return record.fieldName(0).compare(key.name, Qt::CaseInsensitive) == 0
+        && record.fieldName(field).compare(shown, Qt::CaseInsensitive) == 0;
+}
+
+// How many rows of table hold key in their first column; -1 when that cannot be told.
+int rowsWithKey(QSqlDatabase& db, const QString& table, const QString& keyName, const QVariant& key)
+{
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    if (!count.prepare(QLatin1String("SELECT COUNT(*) FROM ") + table + QLatin1String(" WHERE ")
+            + keyName + QLatin1String("=?")))
+        return -1;
+    count.addBindValue(key);
+    if (!count.exec() || !count.next())
+        return -1;
+    return count.value(0).toInt();
+}
+
+} // namespace
+
 SQLQueryModel::SQLQueryModel(const QString& tableName, const QList<ColumnProperties>& columns,
     const QVector<int>& columnMap, const QString& connectionName, QObject* parent)
     : QSqlQueryModel(parent)
@@ -60,12 +89,24 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
     if (column < 0)
         return false;
     const ColumnProperties& target = columns.at(column);
-    const QVariant key = record(index.row()).value(0);
+    const QSqlRecord shown = record(index.row());
+    const QVariant key = shown.value(0);
 
     // Bound values: the cell's text never becomes part of the statement.
     const QString statement = QLatin1String("UPDATE ") + tableName + QLatin1String(" SET ")
         + target.name + QLatin1String("=? WHERE ") + columns.first().name + QLatin1String("=?");
     QSqlDatabase db = QSqlDatabase::database(connectionName);
+    if (!showsColumns(shown, index.column(), columns.first(), target)) {
+        qDebug() << "[UPDATE]" << statement << "Not written: the cell does not show that column";
+        return false;
+    }
+    // A first column that is not unique would let one cell overwrite other rows. When the count
+    // fails, the UPDATE fails as well and reports why.
+    const int rows = rowsWithKey(db, tableName, columns.first().name, key);
+    if (rows >= 0 && rows != 1) {
+        qDebug() << "[UPDATE]" << statement << "Not written: the key names" << rows << "rows";
+        return false;
+    }
     QSqlQuery update(db);
     update.prepare(statement);
     update.addBindValue(storageText(value, target.type));

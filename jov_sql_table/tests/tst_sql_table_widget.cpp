@@ -153,6 +153,8 @@ private slots:
     void editDate();
     void rejectedUpdate_data();
     void rejectedUpdate();
+    void updateHitsOneRowOnly_data();
+    void updateHitsOneRowOnly();
     void readOnlyOpensNoEditor_data();
     void readOnlyOpensNoEditor();
     void editKeepsSelectionAndScroll_data();
@@ -417,6 +419,47 @@ void TestSqlTableWidget::rejectedUpdate()
     QVERIFY(!model()->setData(model()->index(0, 4), QStringLiteral("c2"), Qt::EditRole));
     QCOMPARE(storedValue(QStringLiteral("code"), 1).toString(), QStringLiteral("c1"));
     QCOMPARE(model()->index(0, 4).data().toString(), QStringLiteral("c1"));
+}
+
+void TestSqlTableWidget::updateHitsOneRowOnly_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("first column not unique, custom query");
+}
+
+void TestSqlTableWidget::updateHitsOneRowOnly()
+{
+    openDriver();
+    QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS tags"),
+                 QStringLiteral("CREATE TABLE tags (tag VARCHAR(8), n INTEGER)"),
+                 QStringLiteral("INSERT INTO tags VALUES ('dup',1),('dup',2),('one',3)") }),
+        QString());
+    showWidget(QStringLiteral("tags"));
+    QCOMPARE(model()->rowCount(), 3);
+    const auto values = [this] {
+        return TestDatabase::column(test->db(), QStringLiteral("SELECT n FROM tags ORDER BY n"));
+    };
+
+    // Both "dup" rows would take the value of one cell.
+    QTest::ignoreMessage(QtDebugMsg,
+        QRegularExpression(QStringLiteral("^\\[UPDATE\\] .* Not written: the key names 2 rows")));
+    QVERIFY(!model()->setData(model()->index(0, 1), 7, Qt::EditRole));
+    QCOMPARE(
+        values(), QStringList({ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
+    QVERIFY(model()->setData(model()->index(2, 1), 9, Qt::EditRole));
+    QCOMPARE(
+        values(), QStringList({ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("9") }));
+
+    // A custom query shows other columns than the ones a cell would write: n = 1 would become
+    // the key of the UPDATE and the tag of row "one" would be written into n.
+    widget->setCustomQuery(QStringLiteral("SELECT n, tag FROM tags WHERE tag='one'"));
+    QCOMPARE(model()->rowCount(), 1);
+    QTest::ignoreMessage(QtDebugMsg,
+        QRegularExpression(
+            QStringLiteral("^\\[UPDATE\\] .* Not written: the cell does not show that column")));
+    QVERIFY(!model()->setData(model()->index(0, 1), QStringLiteral("x"), Qt::EditRole));
+    QCOMPARE(TestDatabase::column(test->db(), QStringLiteral("SELECT tag FROM tags ORDER BY n")),
+        QStringList({ QStringLiteral("dup"), QStringLiteral("dup"), QStringLiteral("one") }));
 }
 
 void TestSqlTableWidget::readOnlyOpensNoEditor_data()
