@@ -679,10 +679,17 @@ void SQLTableWidget::del_triggered()
     QStringList list;
     for (qlonglong key : keys)
         list.append(QString::number(key));
-    const QString statement = QLatin1String("DELETE FROM ") + tableName + QLatin1String(" WHERE ")
-        + columns.first().name + QLatin1String(" IN (") + list.join(QLatin1Char(','))
-        + QLatin1String(");");
-    runAndRefresh(statement);
+    const QString condition = QLatin1String(" WHERE ") + columns.first().name
+        + QLatin1String(" IN (") + list.join(QLatin1Char(',')) + QLatin1Char(')');
+    // A first column that is not unique would take rows along that nobody selected.
+    QSqlQuery count(QSqlDatabase::database(connectionName));
+    if (count.exec(QLatin1String("SELECT COUNT(*) FROM ") + tableName + condition) && count.next()
+        && count.value(0).toLongLong() != qlonglong(keys.size())) {
+        qDebug() << "[DELETE] Not removed:" << keys.size() << "keys name"
+                 << count.value(0).toLongLong() << "rows";
+        return;
+    }
+    runAndRefresh(QLatin1String("DELETE FROM ") + tableName + condition + QLatin1Char(';'));
 }
 
 void SQLTableWidget::runAndRefresh(const QString& statement)

@@ -424,7 +424,7 @@ void TestSqlTableWidget::rejectedUpdate()
 void TestSqlTableWidget::updateHitsOneRowOnly_data()
 {
     QTest::addColumn<QString>("driverName");
-    addDriverRows("first column not unique, custom query");
+    addDriverRows("first column not unique, custom query, removal");
 }
 
 void TestSqlTableWidget::updateHitsOneRowOnly()
@@ -460,6 +460,24 @@ void TestSqlTableWidget::updateHitsOneRowOnly()
     QVERIFY(!model()->setData(model()->index(0, 1), QStringLiteral("x"), Qt::EditRole));
     QCOMPARE(TestDatabase::column(test->db(), QStringLiteral("SELECT tag FROM tags ORDER BY n")),
         QStringList({ QStringLiteral("dup"), QStringLiteral("dup"), QStringLiteral("one") }));
+
+    // Removing one of two rows with the same integer key would remove both.
+    QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS pairs"),
+                 QStringLiteral("CREATE TABLE pairs (k INTEGER, v VARCHAR(4))"),
+                 QStringLiteral("INSERT INTO pairs VALUES (1,'a'),(1,'b'),(2,'c')") }),
+        QString());
+    showWidget(QStringLiteral("pairs"));
+    QItemSelectionModel* selection = widget->tableView()->selectionModel();
+    selection->select(model()->index(0, 0), QItemSelectionModel::Select);
+    QTest::ignoreMessage(QtDebugMsg, "[DELETE] Not removed: 1 keys name 2 rows");
+    QVERIFY(QMetaObject::invokeMethod(widget.get(), "del_triggered"));
+    QCOMPARE(TestDatabase::column(test->db(), QStringLiteral("SELECT v FROM pairs ORDER BY v")),
+        QStringList({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
+    selection->clearSelection();
+    selection->select(model()->index(2, 0), QItemSelectionModel::Select);
+    QVERIFY(QMetaObject::invokeMethod(widget.get(), "del_triggered"));
+    QCOMPARE(TestDatabase::column(test->db(), QStringLiteral("SELECT v FROM pairs ORDER BY v")),
+        QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
 }
 
 void TestSqlTableWidget::readOnlyOpensNoEditor_data()
