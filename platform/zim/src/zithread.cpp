@@ -51,6 +51,9 @@ void ZiThread::main(int priority)
     m_id.store(std::this_thread::get_id());
     applyPriority(priority);
     run();
+    // Thread ids are reused at once by threads created later: an ended thread must not
+    // match one of them, or a caller on it would be taken for this thread.
+    m_id.store(std::thread::id());
     m_running.store(false);
 }
 

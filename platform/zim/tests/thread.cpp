@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -77,4 +79,20 @@ TEST(ZiThread, finishedThreadIsNotRunningAndRestarts)
     OneShot idle;
     idle.wait();
     EXPECT_EQ(idle.runs, 0);
+}
+
+// A thread created after another has ended usually gets the ended thread's id; it must not be
+// taken for the object's thread, or waiting for it and destroying it from there go wrong.
+TEST(ZiThread, aLaterThreadWithTheEndedThreadsIdIsAnotherThread)
+{
+    auto shot = std::make_unique<OneShot>();
+    ASSERT_TRUE(shot->start(-1));
+    shot->wait();
+    bool current = true;
+    std::thread([&] { current = shot->isCurrentThread(); }).join();
+    EXPECT_FALSE(current);
+    ASSERT_TRUE(shot->start(-1));
+    shot->wait();
+    std::thread([&] { shot.reset(); }).join();
+    EXPECT_FALSE(shot);
 }
