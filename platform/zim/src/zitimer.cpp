@@ -39,6 +39,14 @@ int ZiTimer::interval() const
 
 void ZiTimer::start(int msec)
 {
+    // From its own callback: the running thread takes the new delay when the callback returns.
+    // Stopping and starting the thread from on it would only stop it.
+    if (isCurrentThread()) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_firstDelay = std::max(0, msec);
+        m_restart = true;
+        return;
+    }
     stop();
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -78,6 +86,12 @@ void ZiTimer::run()
         if (m_callback)
             m_callback(m_data, tick);
         guard.lock();
+        if (m_restart) {
+            m_restart = false;
+            next = Clock::now() + std::chrono::milliseconds(m_firstDelay);
+            tick = 0;
+            continue;
+        }
         next += interval;
         const auto now = Clock::now();
         if (next < now)

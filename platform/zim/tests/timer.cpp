@@ -15,6 +15,7 @@ struct Ticks {
     std::mutex mutex;
     std::vector<int> numbers;
     ZiTimer* stopAt3 = nullptr;
+    ZiTimer* restartAt2 = nullptr;
 
     std::size_t count()
     {
@@ -27,14 +28,19 @@ void onTick(void* data, int tick)
 {
     auto* ticks = static_cast<Ticks*>(data);
     ZiTimer* stopper = nullptr;
+    ZiTimer* restarter = nullptr;
     {
         std::lock_guard<std::mutex> guard(ticks->mutex);
         ticks->numbers.push_back(tick);
         if (tick == 3)
             stopper = ticks->stopAt3;
+        if (tick == 2)
+            restarter = ticks->restartAt2;
     }
     if (stopper)
         stopper->stop();
+    if (restarter)
+        restarter->start(1);
 }
 
 bool waitForTicks(Ticks& ticks, std::size_t count)
@@ -105,4 +111,19 @@ TEST(ZiTimer, intervalIsAtLeastOneMillisecond)
     timer.start(0);
     ziUSleep(5000);
     timer.stop();
+}
+
+TEST(ZiTimer, callbackMayRestartItsTimer)
+{
+    Ticks ticks;
+    ZiTimer timer(onTick, &ticks, ZiTimer::Thread);
+    ticks.restartAt2 = &timer;
+    timer.setInterval(1);
+    timer.start(0);
+    ASSERT_TRUE(waitForTicks(ticks, 6));
+    EXPECT_TRUE(timer.isActive());
+    timer.stop();
+    std::lock_guard<std::mutex> guard(ticks.mutex);
+    const std::vector<int> first(ticks.numbers.begin(), ticks.numbers.begin() + 6);
+    EXPECT_EQ(first, (std::vector<int> { 1, 2, 1, 2, 1, 2 }));
 }

@@ -25,7 +25,7 @@ public:
     // Milliseconds between ticks; at least 1.
     void setInterval(int msec);
     int interval() const;
-    // Starts ticking, or restarts with a new first delay.
+    // Starts ticking, or restarts with a new first delay, also from the callback itself.
     void start(int msec);
     // Stops ticking; a tick already running is finished first unless the callback itself stops
     // the timer.
@@ -43,4 +43,6 @@ private:
     std::condition_variable m_wake;
     int m_interval = 1000;
     int m_firstDelay = 0;
+    // Set by start() from the callback: the ticking starts again from its first tick.
+    bool m_restart = false;
 };
