@@ -186,6 +186,7 @@ int ZiEthernet::localPort() const
 {
     sockaddr_storage address {};
     socklen_t length = sizeof(address);
+    std::lock_guard<std::mutex> guard(m_descriptorMutex);
     const int fd = m_fd.load();
     if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return 0;
@@ -281,10 +282,7 @@ void ZiEthernet::close()
     if (!isCurrentThread())
         m_closedFromOutside.store(true);
     stopListening();
-    const int fd = m_fd.load();
-    // Wakes a write blocked on a peer that does not read, and tells the peer at once.
-    if (fd >= 0 && m_connected.load())
-        shutdown(fd, SHUT_RDWR);
+    shutdownConnection();
     stop();
     wait();
     endConnection(false);
@@ -292,9 +290,21 @@ void ZiEthernet::close()
     ZiIODevice::close();
 }
 
+// Wakes a write blocked on a peer that does not read, and tells the peer at once. The socket's
+// own thread may release the descriptor meanwhile, and its number go to a new connection at
+// once: the shutdown must reach this connection or none.
+void ZiEthernet::shutdownConnection()
+{
+    std::lock_guard<std::mutex> guard(m_descriptorMutex);
+    const int fd = m_fd.load();
+    if (fd >= 0 && m_connected.load())
+        shutdown(fd, SHUT_RDWR);
+}
+
 void ZiEthernet::releaseDescriptor()
 {
-    std::lock_guard<std::mutex> guard(m_writeMutex);
+    std::lock_guard<std::mutex> writeGuard(m_writeMutex);
+    std::lock_guard<std::mutex> guard(m_descriptorMutex);
     const int fd = m_fd.exchange(-1);
     if (fd >= 0)
         ::close(fd);

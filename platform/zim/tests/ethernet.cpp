@@ -288,12 +288,15 @@ TEST(ZiEthernetTcp, destroyingTheServerClosesItsOpenConnections)
     ASSERT_TRUE(client.open(ZiIODevice::ReadWrite));
     ASSERT_TRUE(waitFor([&] { return acceptor.count() == 1; }));
 
-    // Closing only stops the listening; the connection stays.
+    // Closing only stops the listening; the connection stays. A closed server has no port
+    // any more: the late client asks for the one it had.
+    const ZiString path = localPath(*server);
     server->close();
     EXPECT_FALSE(server->isListening());
+    EXPECT_EQ(server->localPort(), 0);
     ASSERT_EQ(client.write(ZiByteArray { 1, 2 }), 2);
     EXPECT_EQ(readExactly(client, 2), (ZiByteArray { 1, 2 }));
-    ZiEthernet late(ZiEthernet::TCP_Client, localPath(*server), 0);
+    ZiEthernet late(ZiEthernet::TCP_Client, path, 0);
     EXPECT_FALSE(late.open(ZiIODevice::ReadWrite));
 
     server.reset();

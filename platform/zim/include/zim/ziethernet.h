@@ -79,6 +79,7 @@ private:
     void acceptOne();
     void readLoop();
     void endConnection(bool withError);
+    void shutdownConnection();
     void releaseDescriptor();
     void stopListening();
     void adopt(ZiEthernet* socket);
@@ -96,6 +97,9 @@ private:
     std::atomic<bool> m_closedFromOutside { false };
     std::atomic<int> m_sendTimeoutMs { 10000 };
     std::mutex m_writeMutex;
+    // Held while the descriptor is used from outside the writers' lock, and while it is
+    // closed: a writer blocked on a slow peer holds m_writeMutex for up to the send timeout.
+    mutable std::mutex m_descriptorMutex;
     // Accepted sockets of a server, and those among them whose thread has ended.
     ZiEthernet* const m_server = nullptr;
     std::mutex m_acceptedMutex;
