@@ -2,10 +2,17 @@
 
 #include "ethserver_process.h"
 #include "test_client.h"
+#include "wait_for.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+// Debug lines of the server: a leading blank, the object's tag and its socket's identity.
+inline std::string debugLineRegex(const char* className, const std::string& rest)
+{
+    return std::string(" \\[") + className + " \"\"\\] [0-9]+ " + rest;
+}
 
 // Starts ethserver for one test and, unless the test ended it itself, ends it with Q and
 // expects the clean end: exit code 0. Its output is shown when a test fails.
@@ -19,6 +26,15 @@ protected:
         ASSERT_TRUE(server.waitForPorts()) << server.output();
         // Keys typed before the listener runs would meet a terminal that is not raw yet.
         ASSERT_TRUE(server.waitForRawTerminal()) << server.output();
+        // The probes of the ports are clients too: a key pressed before they have left
+        // would send them the test message, and tests count those sends.
+        if (!discardOutput())
+            ASSERT_TRUE(waitFor([this] { return probesHaveLeft(); })) << server.output();
+    }
+
+    bool probesHaveLeft()
+    {
+        return server.countLines(debugLineRegex("Server", "remove client")) >= server.probeCount();
     }
 
     void TearDown() override
@@ -42,9 +58,3 @@ protected:
 
     EthServerProcess server;
 };
-
-// Debug lines of the server: a leading blank, the object's tag and its socket's identity.
-inline std::string debugLineRegex(const char* className, const std::string& rest)
-{
-    return std::string(" \\[") + className + " \"\"\\] [0-9]+ " + rest;
-}

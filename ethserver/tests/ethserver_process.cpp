@@ -93,7 +93,10 @@ bool EthServerProcess::waitForPorts(double seconds)
     while (timer.elapsed_s() < seconds) {
         if (!isRunning())
             return false;
-        if (portAccepts(10001) && portAccepts(10002))
+        const bool first = portAccepts(10001);
+        const bool second = first && portAccepts(10002);
+        m_probes += int(first) + int(second);
+        if (second)
             return true;
         ziUSleep(20000);
     }

@@ -22,6 +22,8 @@ public:
     bool start(bool discardOutput = false);
     // Waits until both ports accept connections.
     bool waitForPorts(double seconds = 30);
+    // The connections waitForPorts() made: each is a client of the server for a while.
+    int probeCount() const { return m_probes; }
     void pressKey(char key);
     void sendSignal(int signal);
     // The wait status of the ended process, or -1 when it did not end in time (it is killed).
@@ -49,6 +51,7 @@ private:
     int m_slave = -1;
     int m_status = 0;
     bool m_exited = false;
+    int m_probes = 0;
     std::thread m_drainer;
     std::atomic<bool> m_stopDrain { false };
     std::mutex m_mutex;
