@@ -89,11 +89,11 @@ void ZiDumper::buildDump()
     treeDump->clear();
     ZiDumpParser parser(dumpText);
     QList<QTreeWidgetItem*> topLevel;
-    if (!parser.parseDump(topLevel)) {
-        dumpText.clear();
-        return;
-    }
+    const bool isDump = parser.parseDump(topLevel);
+    // The parser reads the text in place; once it is done, the whole text is consumed.
     dumpText.clear();
+    if (!isDump)
+        return;
     treeDump->addTopLevelItems(topLevel);
     // A new tree shows every entry, so only the service objects found while parsing can change.
     if (checkDumpHideService->isChecked())
