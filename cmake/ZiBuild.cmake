@@ -1,6 +1,9 @@
 # Warnings, sanitizers and the helpers every folder uses to declare its targets and tests.
 
 add_compile_options(-Wall -Wextra)
+if(ZI_WERROR)
+    add_compile_options(-Werror)
+endif()
 
 if(ZI_SANITIZE)
     string(REPLACE ";" "," _zi_sanitizers "${ZI_SANITIZE}")
@@ -12,7 +15,7 @@ if(ZI_SANITIZE)
     endif()
 endif()
 
-set(ZI_SUPPRESSIONS_DIR ${CMAKE_SOURCE_DIR}/scripts/sanitizers)
+set(ZI_SUPPRESSIONS_DIR ${PROJECT_SOURCE_DIR}/scripts/sanitizers)
 
 # zi_add_test(NAME <name> SOURCES ... LIBS ... [LABELS ...] [GUI] [TIMEOUT s])
 # Builds a test program and registers it with CTest. GUI tests run on the offscreen platform.
@@ -37,21 +40,84 @@ function(zi_add_test)
                                               LABELS "${T_LABELS}")
 endfunction()
 
-# zi_add_platform_library(<name> LIBS ...)
-# A shared library laid out as src/*.cpp and include/<name>/*.h (included as <name/...>),
-# installed with its headers; its tests/ folder comes with the tests.
+include(GenerateExportHeader)
+
+# Every library's public headers are reachable as <name/header.h>, in the build tree as in an
+# install; Qt libraries also as plain "header.h", the form uic writes for Designer's include files.
+set(ZI_FORWARD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
+
+# zi_library_common(<name> HEADERS ... [EXPORT_MACRO <macro>] [EXPORT_HEADER <file>] [FLAT])
+# What every shared library of the suite shares: a generated export header (the symbols of a
+# library are hidden unless its export macro marks them), the SONAME from the project version,
+# the namespaced alias ZimQt::<name>, installation into the package's export set, and headers
+# installed under include/<name>/. FLAT libraries keep their headers beside their sources; their
+# headers get forwarding copies under <build>/include/<name>/ so that <name/header.h> works there.
+function(zi_library_common name)
+    cmake_parse_arguments(L "FLAT;NO_PLAIN_INCLUDE" "EXPORT_MACRO;EXPORT_HEADER" "HEADERS" ${ARGN})
+    string(TOUPPER ${name} _upper)
+    if(NOT L_EXPORT_MACRO)
+        set(L_EXPORT_MACRO ${_upper}_EXPORT)
+    endif()
+    if(NOT L_EXPORT_HEADER)
+        set(L_EXPORT_HEADER ${name}_export.h)
+    endif()
+    set(_gen_dir ${ZI_FORWARD_INCLUDE_DIR}/${name})
+    generate_export_header(${name} BASE_NAME ${_upper} EXPORT_MACRO_NAME ${L_EXPORT_MACRO}
+                           EXPORT_FILE_NAME ${_gen_dir}/${L_EXPORT_HEADER})
+    set_target_properties(${name} PROPERTIES
+        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON EXPORT_NAME ${name})
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${ZI_FORWARD_INCLUDE_DIR}>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    if(NOT L_NO_PLAIN_INCLUDE)
+        target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${_gen_dir}>
+            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${name}>)
+    endif()
+    if(L_FLAT)
+        foreach(_header ${L_HEADERS})
+            get_filename_component(_file ${_header} NAME)
+            set(_forward "#include \"${_header}\"\n")
+            if(EXISTS ${_gen_dir}/${_file})
+                file(READ ${_gen_dir}/${_file} _old)
+            else()
+                set(_old "")
+            endif()
+            if(NOT _old STREQUAL _forward)
+                file(WRITE ${_gen_dir}/${_file} "${_forward}")
+            endif()
+        endforeach()
+    endif()
+    add_library(ZimQt::${name} ALIAS ${name})
+    install(TARGETS ${name} EXPORT ZimQtTargets
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES ${L_HEADERS} ${_gen_dir}/${L_EXPORT_HEADER}
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})
+    set_property(GLOBAL APPEND PROPERTY ZI_PACKAGE_LIBRARIES ${name})
+endfunction()
+
+# zi_add_platform_library(<name> LIBS ... [NO_PLAIN_INCLUDE])
+# A shared library laid out as src/*.cpp and include/<name>/*.h (included as <name/...>), with
+# the export macro <NAME>_EXPORT from <name/name_export.h>, installed with its headers; its tests/
+# folder comes with the tests.
 function(zi_add_platform_library name)
-    cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(L "NO_PLAIN_INCLUDE" "" "LIBS" ${ARGN})
     file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp
-         ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h)
+         ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
     file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/${name}/*.h)
     add_library(${name} SHARED ${_sources} ${_headers})
-    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
-                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
+    if(NOT L_NO_PLAIN_INCLUDE)
+        target_include_directories(${name} PUBLIC
+            $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include/${name}>)
+    endif()
     target_link_libraries(${name} PUBLIC ${L_LIBS})
-    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
-    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    install(FILES ${_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})
+    if(L_NO_PLAIN_INCLUDE)
+        zi_library_common(${name} HEADERS ${_headers} NO_PLAIN_INCLUDE)
+    else()
+        zi_library_common(${name} HEADERS ${_headers})
+    endif()
     if(ZI_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
         add_subdirectory(tests)
     endif()

@@ -1,9 +1,4 @@
 #pragma once
 
-#include <QtGlobal>
-
-#if defined(JOV_SQL_TABLE_LIBRARY)
-#define JOV_SQL_TABLE_EXPORT Q_DECL_EXPORT
-#else
-#define JOV_SQL_TABLE_EXPORT Q_DECL_IMPORT
-#endif
+// JOV_SQL_TABLE_EXPORT marks what the library exports; the rest of it is hidden.
+#include "jov_sql_table_export.h"

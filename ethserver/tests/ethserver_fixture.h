@@ -28,8 +28,9 @@ protected:
         ASSERT_TRUE(server.waitForRawTerminal()) << server.output();
         // The probes of the ports are clients too: a key pressed before they have left
         // would send them the test message, and tests count those sends.
-        if (!discardOutput())
+        if (!discardOutput()) {
             ASSERT_TRUE(waitFor([this] { return probesHaveLeft(); })) << server.output();
+        }
     }
 
     bool probesHaveLeft()

@@ -1,9 +1,4 @@
 #pragma once
 
-#include <QtGlobal>
-
-#if defined(JOV_UTILS_LIBRARY)
-#define JOV_UTILS_EXPORT Q_DECL_EXPORT
-#else
-#define JOV_UTILS_EXPORT Q_DECL_IMPORT
-#endif
+// JOV_UTILS_EXPORT marks what the library exports; the rest of it is hidden.
+#include "jov_utils_export.h"

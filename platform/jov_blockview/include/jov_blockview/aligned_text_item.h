@@ -1,12 +1,14 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QGraphicsItem>
 
 // A text whose anchor, named by its alignment (for example the middle of the bottom edge for
 // Qt::AlignHCenter | Qt::AlignBottom), stays at the item's position whatever the text is.
-class AlignedTextItem : public QGraphicsItem {
+class JOV_BLOCKVIEW_EXPORT AlignedTextItem : public QGraphicsItem {
 public:
     explicit AlignedTextItem(QGraphicsItem* parent = nullptr);
 

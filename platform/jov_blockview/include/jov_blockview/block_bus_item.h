@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include "jov_blockview/block_item_base.h"
 
 #include <QColor>
@@ -12,7 +14,7 @@ class BlockPinItem;
 // A wire between two pins: a polyline whose first and last points are its ends and whose
 // inner points are its bends. The bus stays at the scene origin, so its points are scene
 // coordinates. An end joined to a pin follows the pin when its block moves.
-class BlockBusItem : public BlockItemBase {
+class JOV_BLOCKVIEW_EXPORT BlockBusItem : public BlockItemBase {
     Q_OBJECT
 public:
     enum { Type = UserType + 3 };

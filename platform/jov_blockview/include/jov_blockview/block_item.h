@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include "jov_blockview/block_item_base.h"
 #include "jov_blockview/property_storage.h"
 
@@ -10,7 +12,7 @@ class BlockPinItem;
 
 // A block of the diagram: a filled rectangle centred on the item's position, with pins on
 // its edges, decorations that move with it, and named properties that say what it stands for.
-class BlockItem : public BlockItemBase, public PropertyStorage {
+class JOV_BLOCKVIEW_EXPORT BlockItem : public BlockItemBase, public PropertyStorage {
     Q_OBJECT
 public:
     enum { Type = UserType + 1 };

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include <QGraphicsObject>
 
 class BlockView;
 
 // The common base of everything a BlockView draws and edits: blocks, their pins and buses.
-class BlockItemBase : public QGraphicsObject {
+class JOV_BLOCKVIEW_EXPORT BlockItemBase : public QGraphicsObject {
     Q_OBJECT
 public:
     // The kind of user edit that BlockView::actionEvent reports.

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include <QWidget>
 
 class BlockView;
 
 // An overview of the whole diagram in a corner of its view, with the shown part framed;
 // pressing or dragging in it moves the view there.
-class BlockMiniMap : public QWidget {
+class JOV_BLOCKVIEW_EXPORT BlockMiniMap : public QWidget {
     Q_OBJECT
 public:
     explicit BlockMiniMap(BlockView* view);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include "jov_blockview/block_item_base.h"
 
 #include <QList>
@@ -10,7 +12,7 @@ class QGraphicsSimpleTextItem;
 
 // A connection point on an edge of a block. Buses end at its centre; its label sits inside
 // the block beside it. A hidden pin keeps its buses but takes no new ones.
-class BlockPinItem : public BlockItemBase {
+class JOV_BLOCKVIEW_EXPORT BlockPinItem : public BlockItemBase {
     Q_OBJECT
 public:
     enum { Type = UserType + 2 };

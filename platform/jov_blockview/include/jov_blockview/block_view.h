@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include "jov_blockview/block_item_base.h"
 
 #include <QGraphicsView>
@@ -17,7 +19,7 @@ class BlockPinItem;
 // gives up), drag a bus point to move it, double-click a bus to add a bend or a bend to remove
 // it, the wheel zooms, the middle button pans, Delete removes the selection. Each such edit
 // ends with actionEvent.
-class BlockView : public QGraphicsView {
+class JOV_BLOCKVIEW_EXPORT BlockView : public QGraphicsView {
     Q_OBJECT
     Q_PROPERTY(bool pinMulticonnect READ pinMulticonnect WRITE setPinMulticonnect)
     Q_PROPERTY(bool miniMap READ miniMap WRITE setMiniMap)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_blockview/jov_blockview_export.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -8,7 +10,7 @@ class QDataStream;
 
 // Named properties of a diagram item, kept in the order they were first added, so that a
 // saved item lists them as its author created them.
-class PropertyStorage {
+class JOV_BLOCKVIEW_EXPORT PropertyStorage {
 public:
     struct Property {
         Property(const QString& name = QString(), const QString& comment = QString(),

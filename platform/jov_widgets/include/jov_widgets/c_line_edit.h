@@ -1,9 +1,11 @@
 #pragma once
 
+#include "jov_widgets/jov_widgets_export.h"
+
 #include <QLineEdit>
 
 // A line edit with a button that clears it; the button shows while there is text.
-class CLineEdit : public QLineEdit {
+class JOV_WIDGETS_EXPORT CLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit CLineEdit(QWidget* parent = nullptr);

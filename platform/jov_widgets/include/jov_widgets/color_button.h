@@ -1,12 +1,14 @@
 #pragma once
 
+#include "jov_widgets/jov_widgets_export.h"
+
 #include <QColor>
 #include <QColorDialog>
 #include <QPointer>
 #include <QToolButton>
 
 // A button that shows a colour and lets the user pick another in a colour dialog.
-class ColorButton : public QToolButton {
+class JOV_WIDGETS_EXPORT ColorButton : public QToolButton {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(bool alphaChannel READ alphaChannel WRITE setAlphaChannel)

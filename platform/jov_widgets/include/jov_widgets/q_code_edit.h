@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_widgets/jov_widgets_export.h"
+
 #include <QFrame>
 
 class QPlainTextEdit;
@@ -7,7 +9,7 @@ class QTextDocument;
 
 // A view of program or configuration text: a plain-text editor in a fixed-pitch font with
 // the line numbers beside it. Read-only by default.
-class QCodeEdit : public QFrame {
+class JOV_WIDGETS_EXPORT QCodeEdit : public QFrame {
     Q_OBJECT
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
     Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_widgets/jov_widgets_export.h"
+
 #include <QWidget>
 
 class QDoubleSpinBox;
@@ -7,7 +9,7 @@ class QSlider;
 
 // A number set either with a slider or typed in a spin box beside it; both show the same
 // value. With 'tracking' off, dragging the slider reports the value only on release.
-class SpinSlider : public QWidget {
+class JOV_WIDGETS_EXPORT SpinSlider : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double minimum READ minimum WRITE setMinimum)
     Q_PROPERTY(double maximum READ maximum WRITE setMaximum)

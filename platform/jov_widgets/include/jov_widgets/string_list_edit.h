@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jov_widgets/jov_widgets_export.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -8,7 +10,7 @@ class QToolButton;
 
 // A list of texts edited in place: the items live in an editable combo box; the add button
 // (or Return) appends the text typed there, the remove button drops the current item.
-class StringListEdit : public QWidget {
+class JOV_WIDGETS_EXPORT StringListEdit : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QStringList items READ items WRITE setItems NOTIFY itemsChanged)
 public:

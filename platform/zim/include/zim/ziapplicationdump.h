@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zistring.h"
 
 // The application dump: the process's data, its live objects with their properties, event
@@ -23,11 +25,11 @@
 // Each item stands on its own line. Braces and parentheses inside names and values are
 // shielded with a backslash, and line breaks are written as \n, so that every value stays
 // on its line.
-ZiString dumpApplicationText();
+ZIM_EXPORT ZiString dumpApplicationText();
 
 // Writes the dump of the calling process to the console output (ZiCout).
-void dumpApplication();
+ZIM_EXPORT void dumpApplication();
 
 // The file into which this process answers a dump request: the home directory,
 // "/_ZIM_DUMP_" and the process id.
-ZiString ziDumpFilePath(long pid);
+ZIM_EXPORT ZiString ziDumpFilePath(long pid);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zistring.h"
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 #include <vector>
 
 // Raw bytes.
-class ZiByteArray {
+class ZIM_EXPORT ZiByteArray {
 public:
     ZiByteArray() = default;
     ZiByteArray(const void* data, std::size_t size);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zistring.h"
 
 #include <map>
@@ -8,7 +10,7 @@
 // The process-wide registry of code information: enum names lead to their enumerators.
 // The core library creates the empty maps at start-up; other modules fill them.
 // Entries are never freed.
-class ZiCodeInfo {
+class ZIM_EXPORT ZiCodeInfo {
 public:
     struct EnumeratorInfo {
         EnumeratorInfo(const ZiString& name, int value)

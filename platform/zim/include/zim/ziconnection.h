@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/ziiodevice.h"
 #include "zim/zistring.h"
 
@@ -22,7 +24,7 @@
 // are dropped. Only the last "|" can start the mode part, and only when a mode word follows
 // it: otherwise the "|" belongs to the device path (file names may hold one). A full path
 // without a mode part opens the device ReadWrite.
-class ZiConnection {
+class ZIM_EXPORT ZiConnection {
 public:
     // Splits 'fullPath' into its device path and its mode. Both outputs are always set (a
     // null pointer is skipped). Returns false when the device path is empty.

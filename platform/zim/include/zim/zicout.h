@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zibytearray.h"
 #include "zim/zihexbuffer.h"
 #include "zim/zistring.h"
@@ -9,7 +11,7 @@
 // it is destroyed, so that messages of different threads never interleave:
 //     ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine) << tag << "server started" << address;
 // While the buffer is active, messages go into the buffer instead of the console.
-class ZiCout {
+class ZIM_EXPORT ZiCout {
 public:
     enum SpecialChar { Null = 0, NewLine = 1, Tab = 2, Esc = 3, Quote = 4 };
     enum Action {

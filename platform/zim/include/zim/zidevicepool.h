@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/ziobject.h"
 
 #include <mutex>
@@ -8,7 +10,7 @@
 class ZiIODevice;
 
 // The container of the devices that the library runs for itself; a service object.
-class ZiDevicePool : public ZiObject {
+class ZIM_EXPORT ZiDevicePool : public ZiObject {
 public:
     static ZiDevicePool* instance();
 

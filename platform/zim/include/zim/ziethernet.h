@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/ziiodevice.h"
 #include "zim/zithread.h"
 
@@ -24,7 +26,7 @@
 // never raises SIGPIPE, and a peer that stops reading for the send timeout has its connection
 // ended instead of blocking the writer for ever. A socket must not be destroyed from its own
 // thread.
-class ZiEthernet : public ZiIODevice, public ZiThread {
+class ZIM_EXPORT ZiEthernet : public ZiIODevice, public ZiThread {
 public:
     // The values are part of the registry of enum names and of stored configurations.
     enum Type { UDP = 0, TCP_Client = 1, TCP_Server = 2, TCP_SingleTCP = 3 };

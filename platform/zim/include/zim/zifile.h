@@ -1,9 +1,11 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/ziiodevice.h"
 
 // A file, opened at construction in the given mode. Opening for writing creates the file.
-class ZiFile : public ZiIODevice {
+class ZIM_EXPORT ZiFile : public ZiIODevice {
 public:
     ZiFile(const ZiString& path, int mode);
     ~ZiFile() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zibytearray.h"
 #include "zim/ziobject.h"
 
@@ -7,7 +9,7 @@
 
 // The base of the core library's devices: an open mode, a path, and a write operation.
 // Raises "closed" when it is closed.
-class ZiIODevice : public ZiObject {
+class ZIM_EXPORT ZiIODevice : public ZiObject {
 public:
     // The values are part of the registry of enum names and of stored configurations.
     enum DeviceMode { NotOpen = 0, ReadOnly = 1, WriteOnly = 2, ReadWrite = 3 };

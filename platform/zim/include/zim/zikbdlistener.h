@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/ziobject.h"
 #include "zim/zithread.h"
 
@@ -14,7 +16,7 @@
 // byte by byte as it comes. Arrow keys arrive as the negative SpecialSymbol values. With
 // exit capture on, the exit key is not passed on: it sets ZiKbdListener::exiting and ends the
 // listening. The end of the input also ends it, without setting the flag.
-class ZiKbdListener : public ZiObject, private ZiThread {
+class ZIM_EXPORT ZiKbdListener : public ZiObject, private ZiThread {
 public:
     // The values are part of the registry of enum names.
     enum SpecialSymbol {

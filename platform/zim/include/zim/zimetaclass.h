@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zistring.h"
 
 #include <functional>
@@ -13,13 +15,13 @@
 class ZiObject;
 
 // One declared argument of an event or event handler: its type and name as written.
-struct ZiArgument {
+struct ZIM_EXPORT ZiArgument {
     ZiString type;
     ZiString name;
 };
 
 // An event or event handler of a class, as the class registered it.
-struct ZiMethodInfo {
+struct ZIM_EXPORT ZiMethodInfo {
     ZiString name;
     ZiString returnType;
     std::vector<ZiArgument> arguments;
@@ -33,7 +35,7 @@ struct ZiMethodInfo {
 
 // What a ZiObject class declares about itself: its name, its base class, and the events it
 // raises and the handlers it offers by name. Filled once per class, then only read.
-class ZiMetaClass {
+class ZIM_EXPORT ZiMetaClass {
 public:
     ZiMetaClass(const char* name, const ZiMetaClass* base);
 

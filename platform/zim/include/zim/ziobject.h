@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/ziinitializer.h"
 #include "zim/zimetaclass.h"
 #include "zim/zistring.h"
@@ -23,7 +25,7 @@ struct ZiObjectLife;
 // the library's handler lock. Raising an event runs every bound handler at once, in the
 // raising thread. A handler may destroy its own receiver; the receiver's destructor waits
 // for calls running on other threads to finish, and no call starts once it has begun.
-class ZiObject {
+class ZIM_EXPORT ZiObject {
 public:
     struct Connection {
         ZiString event;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 // Text of the core library: 8-bit characters in the local encoding. Positions and lengths
 // are byte offsets; operations that take text off the front return what they removed.
-class ZiString {
+class ZIM_EXPORT ZiString {
 public:
     ZiString() = default;
     ZiString(const char* text);
@@ -89,8 +91,8 @@ private:
     std::string m_text;
 };
 
-ZiString operator+(const ZiString& a, const ZiString& b);
-ZiString operator+(const ZiString& a, const char* b);
-ZiString operator+(const char* a, const ZiString& b);
+ZIM_EXPORT ZiString operator+(const ZiString& a, const ZiString& b);
+ZIM_EXPORT ZiString operator+(const ZiString& a, const char* b);
+ZIM_EXPORT ZiString operator+(const char* a, const ZiString& b);
 
-bool ziIsSpace(char c);
+ZIM_EXPORT bool ziIsSpace(char c);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zistring.h"
 
 #include <initializer_list>
 #include <vector>
 
 // An ordered list of texts.
-class ZiStringList {
+class ZIM_EXPORT ZiStringList {
 public:
     ZiStringList() = default;
     ZiStringList(std::initializer_list<ZiString> items);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -7,7 +9,7 @@
 // A thread of the core library's own: derived classes put their work into run(), which
 // returns when isStopRequested() turns true. Devices that read in the background derive from
 // it, so that their reading runs on a thread of their own.
-class ZiThread {
+class ZIM_EXPORT ZiThread {
 public:
     // The values are part of the registry of enum names.
     enum Priority { ziLowerst = 0, ziLow = 1, ziNormal = 2, ziHigh = 3, ziHighest = 4 };

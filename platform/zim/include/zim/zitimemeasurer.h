@@ -1,9 +1,11 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include <chrono>
 
 // Measures the time elapsed since its construction or its last restart.
-class ZiTimeMeasurer {
+class ZIM_EXPORT ZiTimeMeasurer {
 public:
     ZiTimeMeasurer();
     void restart();

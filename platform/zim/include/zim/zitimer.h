@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/ziobject.h"
 #include "zim/zithread.h"
 
@@ -12,7 +14,7 @@
 //
 // Thread ticks on a normal thread; ThreadRT asks for real-time scheduling and falls back to a
 // normal thread without the privilege for it; Pool ticks like Thread.
-class ZiTimer : public ZiObject, private ZiThread {
+class ZIM_EXPORT ZiTimer : public ZiObject, private ZiThread {
 public:
     // The values are part of the registry of enum names.
     enum TimerImplementation { Thread = 1, ThreadRT = 2, Pool = 4 };

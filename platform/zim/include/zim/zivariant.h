@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zim/zim_export.h"
+
 #include "zim/zibytearray.h"
 #include "zim/zistring.h"
 #include "zim/zistringlist.h"
@@ -7,7 +9,7 @@
 #include <variant>
 
 // A value of one of the core library's basic types.
-class ZiVariant {
+class ZIM_EXPORT ZiVariant {
 public:
     // The values are part of the registry of enum names and of stored configurations.
     enum Type {
