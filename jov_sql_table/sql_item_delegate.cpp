@@ -1,7 +1,7 @@
 #include "sql_item_delegate.h"
 
+#include "sql_database.h"
 #include "sql_query_model.h"
-#include "sql_table_widget.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,7 +37,7 @@ QWidget* SQLItemDelegate::createEditor(
 QWidget* SQLItemDelegate::createRelationEditor(QWidget* parent, const QStyleOptionViewItem& option,
     const QModelIndex& index, ColumnProperties& column) const
 {
-    column.relationValues = SQLTableWidget::getColumnValues(
+    column.relationValues = SQLDatabase::getColumnValues(
         column.relationTable, column.relationKey, column.relationDisplay, connectionName);
     auto* box = new QComboBox(parent);
     box->setGeometry(option.rect);

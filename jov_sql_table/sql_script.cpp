@@ -1,6 +1,6 @@
 #include "sql_script.h"
 
-#include "sql_table_widget.h"
+#include "sql_database.h"
 
 #include <QDebug>
 #include <QFile>
@@ -292,7 +292,7 @@ SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSql
 SQLScript::Outcome SQLScript::runFileStatements(
     const QString& file, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
 {
-    QFile script(SQLTableWidget::_dir + file);
+    QFile script(SQLDatabase::_dir + file);
     if (!script.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "Can`t open file" << QStringLiteral("\"%1\"").arg(file) << "!";
         return Outcome::NotRun;
@@ -318,11 +318,11 @@ SQLScript::Outcome SQLScript::runFileContents(QFile& file, const QString& canoni
 {
     const QString text = decodeScript(file.readAll());
     file.close();
-    const QString previousDir = SQLTableWidget::_dir;
-    SQLTableWidget::_dir = QFileInfo(file).absolutePath() + QLatin1Char('/');
+    const QString previousDir = SQLDatabase::_dir;
+    SQLDatabase::_dir = QFileInfo(file).absolutePath() + QLatin1Char('/');
     s_runningFiles.append(canonicalPath);
     const Outcome outcome = runStatements(text, db, ignoreErrors, fixAutoIncrement);
     s_runningFiles.removeLast();
-    SQLTableWidget::_dir = previousDir;
+    SQLDatabase::_dir = previousDir;
     return outcome;
 }

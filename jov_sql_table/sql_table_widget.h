@@ -67,6 +67,7 @@ public:
     QString getColumnType(const QString& table, const QString& column) const;
     // The field names of table on this widget's connection, in the database's order.
     QStringList getTableColumns(const QString& table) const;
+    // The static services forward to SQLDatabase, which the record widget shares.
     // (key, display) for every row of table on the connection, in the database's order; empty
     // when the query fails. key, display and table are identifiers chosen by the application.
     static ColumnProperties::RelationValues getColumnValues(const QString& table,
@@ -88,7 +89,8 @@ public:
     static QString preprocessScript(QString script);
 
     // Put in front of script file names; while a script file runs, the directory of that file.
-    static QString _dir;
+    // The same text as SQLDatabase::_dir.
+    static QString& _dir;
 
 signals:
     void rowClicked(int row);

@@ -1,7 +1,7 @@
 #include "sql_uni_edit.h"
 
+#include "sql_database.h"
 #include "sql_literal.h"
-#include "sql_table_widget.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -169,7 +169,7 @@ void SQLUniEdit::setValue(QVariant value)
 
 void SQLUniEdit::updateRelation()
 {
-    properties.relationValues = SQLTableWidget::getColumnValues(properties.relationTable,
+    properties.relationValues = SQLDatabase::getColumnValues(properties.relationTable,
         properties.relationKey, properties.relationDisplay, connectionName);
     if (!relationBox)
         return;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "column_properties.h"
+#include "jov_sql_table_global.h"
+
+#include <QMap>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+// The database services that the SQL widgets share and that touch no widget: connections opened
+// from a configuration file, script files, translation files, the rows of a related table and
+// table or column names written as SQL.
+class JOV_SQL_TABLE_EXPORT SQLDatabase {
+public:
+    using Translations = QMap<QString, QPair<QString, QString>>; // name -> (text, tooltip)
+
+    // Adds the leaves of a translation file read with QZiConfig, in line order (later wins).
+    static void readTranslations(const QString& file, Translations* translations);
+    // (key, display) for every row of table on the connection, in the database's order; empty
+    // when the query fails.
+    static ColumnProperties::RelationValues getColumnValues(const QString& table,
+        const QString& key, const QString& display, const QString& connectionName);
+    // A table or column name as SQL: plain identifiers as they are, others quoted through the
+    // driver's escapeIdentifier.
+    static QString identifier(const QString& name, const QString& connectionName);
+    // True when table is one of the connection's ordinary tables, compared as the table check
+    // compares (letter case ignored).
+    static bool hasTable(const QSqlDatabase& db, const QString& table);
+
+    // Registers and opens the connection connectionName from a configuration file with the keys
+    // "driver" (default "QMYSQL"), "host", "port" (default -1), "database", "login" and
+    // "password". On failure the name is left unregistered.
+    static bool connectToDatabase(const QString& configFile,
+        const QString& connectionName = QLatin1String(QSqlDatabase::defaultConnection));
+    // Runs the statements of script inside one transaction. False when a statement failed and
+    // ignoreErrors is false (the transaction is then left open for the caller to roll back).
+    static bool executeScript(const QString& script, QSqlDatabase db = QSqlDatabase::database(),
+        bool ignoreErrors = false, bool fixAutoIncrement = false);
+    // Runs the UTF-8 script file _dir + file; false when it cannot be opened.
+    static bool executeScriptFile(const QString& file, QSqlDatabase db = QSqlDatabase::database(),
+        bool ignoreErrors = false, bool fixAutoIncrement = false);
+    // The script without its "--" and "/* */" comments.
+    static QString preprocessScript(const QString& script);
+
+    // Put in front of script file names; while a script file runs, the directory of that file.
+    static QString _dir;
+};
