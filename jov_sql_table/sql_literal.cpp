@@ -36,7 +36,7 @@ QString SQLLiteral::quoted(const QString& text, const QString& connectionName)
     if (text.isEmpty())
         return QStringLiteral("''");
     if (const QSqlDriver* driver = driverOf(connectionName)) {
-        QSqlField field(QString(), QMetaType(QMetaType::QString));
+        QSqlField field { QString(), QMetaType(QMetaType::QString) };
         field.setValue(text);
         return driver->formatValue(field);
     }

@@ -71,7 +71,16 @@ public:
     virtual void copyBlocks(QList<BlockItem*> blocks, QPointF scenePoint);
 
 signals:
+// The signal shares its name with QWidget's event handler actionEvent(QActionEvent*), which the
+// view does not use; hiding it is intended.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     void actionEvent(BlockItemBase::Action action, QList<QGraphicsItem*> items);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
