@@ -1,0 +1,444 @@
+#include "sql_record_widget.h"
+
+#include "sql_literal.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMetaType>
+
+#include <jov_widgets/color_button.h>
+#include <jov_widgets/string_list_edit.h>
+
+#include <cmath>
+
+namespace {
+
+const char* const stringProperty = "_string";
+// The record's value behind a spin box, and the value the spin box showed for it: a spin box
+// rounds to its decimals and holds no more than a double, so while it still shows that value
+// the record's own number is written back instead of the rounded one.
+const char* const recordValueProperty = "_recordValue";
+const char* const shownValueProperty = "_shownValue";
+
+constexpr double spinLimit = 1e99;
+constexpr int spinDecimals = 3;
+// Every whole number up to 2^53 is a double of its own, so it prints exactly as an integer.
+constexpr double exactIntegerLimit = 9007199254740992.0;
+
+int typeOfCode(const QString& code)
+{
+    if (code == QLatin1String("l"))
+        return QMetaType::QStringList;
+    if (code == QLatin1String("b"))
+        return QMetaType::Bool;
+    if (code == QLatin1String("n"))
+        return QMetaType::Int;
+    if (code == QLatin1String("f"))
+        return QMetaType::Double;
+    if (code == QLatin1String("c"))
+        return QMetaType::QColor;
+    if (code == QLatin1String("r"))
+        return QMetaType::QRect;
+    if (code == QLatin1String("a"))
+        return QMetaType::QRectF;
+    if (code == QLatin1String("p"))
+        return QMetaType::QPoint;
+    if (code == QLatin1String("v"))
+        return QMetaType::QPointF;
+    return QMetaType::QString;
+}
+
+bool isNumberType(int type)
+{
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+        || type == QMetaType::ULongLong || type == QMetaType::Double;
+}
+
+bool isTextField(const QSqlField& field)
+{
+    const int type = field.metaType().id();
+    return type == QMetaType::QString || type == QMetaType::QStringList;
+}
+
+// A NULL is no key: Qt 6 converts a NULL integer to 0 and calls that a success.
+int keyOf(const QVariant& value, bool* ok)
+{
+    if (value.isNull()) {
+        *ok = false;
+        return 0;
+    }
+    return value.toInt(ok);
+}
+
+QStringList listItems(const QVariant& value)
+{
+    const QString text = value.toString();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char(';'));
+}
+
+void showListItems(StringListEdit* edit, const QVariant& value)
+{
+    QComboBox* box = edit->comboBox();
+    box->clear();
+    box->addItems(listItems(value));
+    box->setCurrentIndex(0);
+}
+
+QStringList itemsOf(const StringListEdit* edit)
+{
+    const QComboBox* box = edit->comboBox();
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+// The shortest text that reads back as the same double; whole numbers without an exponent.
+QString numberText(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < exactIntegerLimit)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// The record's number as the database gave it, "null" for NULL, or empty when it is no number.
+QString recordNumberText(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("null");
+    const int type = value.metaType().id();
+    if (type == QMetaType::Double || type == QMetaType::Float)
+        return numberText(value.toDouble());
+    const QString text = value.toString().trimmed();
+    return SQLLiteral::isNumber(text) ? text : QString();
+}
+
+void showSpinValue(QDoubleSpinBox* spin, const QVariant& value)
+{
+    spin->setValue(value.toDouble());
+    spin->setProperty(recordValueProperty, value);
+    spin->setProperty(shownValueProperty, value.isValid() ? QVariant(spin->value()) : QVariant());
+}
+
+void forgetSpinValue(QDoubleSpinBox* spin)
+{
+    spin->setProperty(recordValueProperty, QVariant());
+    spin->setProperty(shownValueProperty, QVariant());
+}
+
+} // namespace
+
+SQLRecordWidget::SQLRecordWidget(QWidget* parent)
+    : QWidget(parent)
+    , readOnly(false)
+{
+    setLayout(new QFormLayout);
+}
+
+SQLRecordWidget::~SQLRecordWidget() = default;
+
+int SQLRecordWidget::fieldType(const QSqlField& field) const
+{
+    const QString code = fieldTypes.value(field.name());
+    if (code.isEmpty())
+        return field.metaType().id();
+    return typeOfCode(code);
+}
+
+bool SQLRecordWidget::isEmpty() const { return !layout() || layout()->count() <= 1; }
+
+void SQLRecordWidget::createWidgets(const QSqlRecord& record)
+{
+    qDeleteAll(widgets);
+    widgets.clear();
+    delete layout();
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignRight);
+    form->setContentsMargins(0, 0, 0, 0);
+    setLayout(form);
+
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        const QString name = field.name();
+        if (hiddenFields.contains(name))
+            continue;
+        QWidget* editor = createEditor(field);
+        if (!editor) {
+            hiddenFields.insert(name);
+            continue;
+        }
+        const QPair<QString, QString> label = labelAndToolTip(name);
+        auto* labelWidget = new QLabel(label.first);
+        labelWidget->setToolTip(label.second);
+        editor->setObjectName(name);
+        widgets.append(labelWidget);
+        widgets.append(editor);
+        form->addRow(labelWidget, editor);
+    }
+    updateWidgets();
+    emit widgetsCreated();
+}
+
+QWidget* SQLRecordWidget::createEditor(const QSqlField& field)
+{
+    if (relationValues.contains(field.name()))
+        return createRelationBox(field);
+    QWidget* editor = createTypedEditor(field);
+    if (editor && isTextField(field))
+        editor->setProperty(stringProperty, true);
+    return editor;
+}
+
+QWidget* SQLRecordWidget::createTypedEditor(const QSqlField& field)
+{
+    const int type = fieldType(field);
+    if (type == QMetaType::Bool)
+        return new QCheckBox;
+    if (isNumberType(type)) {
+        auto* spin = new QDoubleSpinBox;
+        spin->setRange(-spinLimit, spinLimit);
+        spin->setDecimals(spinDecimals);
+        return spin;
+    }
+    if (type == QMetaType::QString)
+        return new QLineEdit;
+    if (type == QMetaType::QStringList)
+        return new StringListEdit;
+    if (type == QMetaType::QColor) {
+        auto* button = new ColorButton;
+        // Colours are stored with their alpha, so the dialog must offer it.
+        button->setAlphaChannel(true);
+        button->setNameVisible(false);
+        return button;
+    }
+    return nullptr;
+}
+
+QComboBox* SQLRecordWidget::createRelationBox(const QSqlField& field)
+{
+    auto* box = new QComboBox;
+    bool ok = false;
+    const int key = keyOf(field.value(), &ok);
+    for (const QPair<int, QString>& row : relationValues.value(field.name())) {
+        box->addItem(row.second, row.first);
+        if (ok && row.first == key)
+            box->setCurrentIndex(box->count() - 1);
+    }
+    if (!ok)
+        box->setCurrentIndex(-1);
+    return box;
+}
+
+QPair<QString, QString> SQLRecordWidget::labelAndToolTip(const QString& name) const
+{
+    QPair<QString, QString> label = translations.value(name);
+    if (label.first.isEmpty())
+        label = { name, QString() };
+    QString& text = label.first;
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    while (text.endsWith(QLatin1Char('_')))
+        text.chop(1);
+    text.append(QLatin1Char(':'));
+    return label;
+}
+
+int SQLRecordWidget::formRowCount() const { return layout() ? layout()->count() / 2 : 0; }
+
+void SQLRecordWidget::setRecord(const QSqlRecord& record, bool rebuild)
+{
+    if (!rebuild)
+        rebuild = record.count() - hiddenFields.size() != formRowCount();
+    if (rebuild)
+        createWidgets(record);
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        for (QWidget* widget : std::as_const(widgets)) {
+            if (widget->objectName() == field.name()) {
+                showValue(widget, field.value());
+                break;
+            }
+        }
+    }
+}
+
+void SQLRecordWidget::showValue(QWidget* editor, const QVariant& value)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setText(value.toString());
+    else if (auto* check = qobject_cast<QCheckBox*>(editor))
+        check->setChecked(value.toBool());
+    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
+        showSpinValue(spin, value);
+    else if (auto* button = qobject_cast<ColorButton*>(editor))
+        button->setColor(QColor::fromRgba(value.toUInt()));
+    else if (auto* list = qobject_cast<StringListEdit*>(editor))
+        showListItems(list, value);
+    else if (auto* box = qobject_cast<QComboBox*>(editor))
+        selectRelationKey(box, value);
+}
+
+void SQLRecordWidget::selectRelationKey(QComboBox* box, const QVariant& value)
+{
+    bool ok = false;
+    const int key = keyOf(value, &ok);
+    if (!ok) {
+        box->setCurrentIndex(-1);
+        return;
+    }
+    const RelationValues rows = relationValues.value(box->objectName());
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).first == key) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void SQLRecordWidget::clearValues()
+{
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            line->clear();
+        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            check->setChecked(false);
+        } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
+            spin->setValue(0);
+            forgetSpinValue(spin);
+        } else if (auto* button = qobject_cast<ColorButton*>(widget)) {
+            button->setColor(Qt::black);
+        } else if (auto* list = qobject_cast<StringListEdit*>(widget)) {
+            list->comboBox()->clear();
+            list->comboBox()->setCurrentIndex(0);
+        }
+    }
+}
+
+void SQLRecordWidget::setFixedValue(const QString& name, const QVariant& value)
+{
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (widget->objectName() != name)
+            continue;
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            line->setText(value.toString());
+            line->setReadOnly(true);
+        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            check->setChecked(value.toBool());
+            check->setEnabled(false);
+        } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
+            showSpinValue(spin, value);
+            spin->setReadOnly(true);
+        } else if (auto* button = qobject_cast<ColorButton*>(widget)) {
+            button->setColor(QColor::fromRgba(value.toUInt()));
+            button->setEnabled(false);
+        } else if (auto* list = qobject_cast<StringListEdit*>(widget)) {
+            showListItems(list, value);
+            list->setEnabled(false);
+        }
+    }
+}
+
+void SQLRecordWidget::updateWidgets()
+{
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (auto* line = qobject_cast<QLineEdit*>(widget))
+            line->setReadOnly(readOnly);
+        else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget))
+            spin->setReadOnly(readOnly);
+        else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<ColorButton*>(widget)
+            || qobject_cast<StringListEdit*>(widget))
+            widget->setEnabled(!readOnly);
+    }
+}
+
+bool SQLRecordWidget::isIncludedInValues(const QWidget* editor) const
+{
+    const auto* line = qobject_cast<const QLineEdit*>(editor);
+    return !line || !line->text().isEmpty();
+}
+
+QString SQLRecordWidget::literal(const QString& text) const
+{
+    return SQLLiteral::quoted(text, connectionName);
+}
+
+QString SQLRecordWidget::columnName(const QWidget* editor) const { return editor->objectName(); }
+
+// The editor's value as SQL text; a null text for labels and widgets that are no editors.
+QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor)) {
+        const QString text = line->text();
+        if (text.isEmpty())
+            return forUpdate ? QStringLiteral("null") : QString();
+        if (!line->property(stringProperty).toBool() && SQLLiteral::isNumber(text))
+            return text;
+        return literal(text);
+    }
+    if (const auto* check = qobject_cast<const QCheckBox*>(editor))
+        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(editor))
+        return spinValueText(spin);
+    if (const auto* button = qobject_cast<const ColorButton*>(editor))
+        return QString::number(button->color().rgba());
+    if (const auto* list = qobject_cast<const StringListEdit*>(editor))
+        return literal(itemsOf(list).join(QLatin1Char(';')));
+    if (const auto* box = qobject_cast<const QComboBox*>(editor)) {
+        // Without a current item the field holds no key; an empty text would break the SQL.
+        if (box->currentIndex() < 0)
+            return QStringLiteral("null");
+        return box->currentData().toString();
+    }
+    return QString();
+}
+
+QString SQLRecordWidget::spinValueText(const QDoubleSpinBox* spin) const
+{
+    QString text;
+    const QVariant recordValue = spin->property(recordValueProperty);
+    if (recordValue.isValid() && spin->value() == spin->property(shownValueProperty).toDouble())
+        text = recordNumberText(recordValue);
+    if (text.isEmpty())
+        text = numberText(spin->value());
+    // A text column edited as a number keeps the number's exact text.
+    if (spin->property(stringProperty).toBool() && text != QLatin1String("null"))
+        return literal(text);
+    return text;
+}
+
+QString SQLRecordWidget::getUpdateQuery() const
+{
+    QStringList assignments;
+    for (const QWidget* widget : widgets) {
+        const QString value = valueText(widget, true);
+        if (value.isNull())
+            continue;
+        assignments.append(columnName(widget) + QLatin1Char('=') + value);
+    }
+    return assignments.join(QLatin1Char(','));
+}
+
+QString SQLRecordWidget::getValuesQuery() const
+{
+    QStringList names;
+    QStringList values;
+    for (const QWidget* widget : widgets) {
+        if (!isIncludedInValues(widget))
+            continue;
+        const QString value = valueText(widget, false);
+        if (value.isNull())
+            continue;
+        names.append(columnName(widget));
+        values.append(value);
+    }
+    return QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1String(") VALUES (")
+        + values.join(QLatin1Char(',')) + QLatin1Char(')');
+}

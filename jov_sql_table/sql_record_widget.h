@@ -1,0 +1,118 @@
+#pragma once
+
+#include "jov_sql_table_global.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+
+class QComboBox;
+class QDoubleSpinBox;
+
+// A form for one record: a label and a typed editor per field, relation fields as combo boxes of
+// the related table's rows. The widget keeps no record and runs no statement of its own: the
+// owner passes records in and executes the SQL fragments the widget writes from its editors.
+//
+// A typical owner configures the connection, relations, type codes, hidden fields and
+// translations, calls updateRelations() and then setRecord() for each record to show.
+class JOV_SQL_TABLE_EXPORT SQLRecordWidget : public QWidget {
+    Q_OBJECT
+public:
+    // One relation: field holds keys of relationKey in relationTable, shown as relationDisplay.
+    struct RelationSrc {
+        QString field;
+        QString relationTable;
+        QString relationKey;
+        QString relationDisplay;
+    };
+    using Translations = QMap<QString, QPair<QString, QString>>;
+    using RelationValues = QList<QPair<int, QString>>;
+
+    explicit SQLRecordWidget(QWidget* parent = nullptr);
+    ~SQLRecordWidget() override;
+
+    // Rebuilds the form for the fields of record; fields without an editor join hiddenFields.
+    void createWidgets(const QSqlRecord& record);
+    // Shows the record's values, rebuilding the form first when rebuild is set or the number of
+    // rows does not fit the record.
+    void setRecord(const QSqlRecord& record, bool rebuild = false);
+    // Resets every typed editor to its empty value; relation combo boxes keep theirs.
+    void clearValues();
+    // Shows value in the editor of field name and locks that editor until the next setRecord,
+    // clearValues or updateWidgets.
+    void setFixedValue(const QString& name, const QVariant& value);
+    // Applies the read-only state to the typed editors; relation combo boxes stay editable.
+    void updateWidgets();
+    // The QMetaType id that chooses the field's editor: its type code's type, else its own type.
+    int fieldType(const QSqlField& field) const;
+    // True while the form holds no complete row.
+    bool isEmpty() const;
+
+    // The assignment list of an UPDATE for every editor: name=value,name=value.
+    QString getUpdateQuery() const;
+    // The column list, VALUES and value list of an INSERT; empty line edits are left out.
+    QString getValuesQuery() const;
+
+    // The connection of the relation queries, looked up by this exact name (empty is not Qt's
+    // default connection).
+    void setConnectionName(const QString& name) { connectionName = name; }
+    QString getConnectionName() const { return connectionName; }
+    // Takes effect at the next updateWidgets(), which every rebuild runs.
+    void setReadOnly(bool on) { readOnly = on; }
+    bool isReadOnly() const { return readOnly; }
+    // Edits field with a combo box of (key, display) of table once updateRelations() has loaded
+    // them and the form is rebuilt.
+    void addRelation(
+        const QString& field, const QString& table, const QString& key, const QString& display)
+    {
+        relationSources.append({ field, table, key, display });
+    }
+    // A one-letter code that overrides the field's own type when its editor is chosen: "l" list,
+    // "b" check box, "n" and "f" number, "c" colour; "r", "a", "p" and "v" (geometry) give no
+    // editor; any other non-empty code a line edit. An empty code restores the field's own type.
+    void setFieldType(const QString& field, const QString& code) { fieldTypes.insert(field, code); }
+    // The field gets no row from the next rebuild on.
+    void hideField(const QString& field) { hiddenFields.insert(field); }
+
+    const Translations& getTranslations() const { return translations; }
+    const QVector<RelationSrc>& getRelationSources() const { return relationSources; }
+    const QMap<QString, RelationValues>& getRelationValues() const { return relationValues; }
+    const QSet<QString>& getHiddenFields() const { return hiddenFields; }
+    // Every label and editor of the form in creation order: label, editor, label, editor, ...
+    const QList<QWidget*>& getWidgets() const { return widgets; }
+
+signals:
+    // For the owner's use; the widget never emits it itself.
+    void updateRequest();
+    void widgetsCreated();
+
+private:
+    QWidget* createEditor(const QSqlField& field);
+    QWidget* createTypedEditor(const QSqlField& field);
+    QComboBox* createRelationBox(const QSqlField& field);
+    QPair<QString, QString> labelAndToolTip(const QString& name) const;
+    int formRowCount() const;
+    void showValue(QWidget* editor, const QVariant& value);
+    void selectRelationKey(QComboBox* box, const QVariant& value);
+    bool isIncludedInValues(const QWidget* editor) const;
+    QString valueText(const QWidget* editor, bool forUpdate) const;
+    QString spinValueText(const QDoubleSpinBox* spin) const;
+    QString literal(const QString& text) const;
+    QString columnName(const QWidget* editor) const;
+
+    Translations translations;
+    QVector<RelationSrc> relationSources;
+    QMap<QString, RelationValues> relationValues;
+    QMap<QString, QString> fieldTypes;
+    QSet<QString> hiddenFields;
+    QList<QWidget*> widgets;
+    bool readOnly;
+    QString connectionName;
+};
