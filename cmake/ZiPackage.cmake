@@ -27,7 +27,10 @@ install(FILES ${PROJECT_BINARY_DIR}/ZimQtConfig.cmake ${PROJECT_BINARY_DIR}/ZimQ
 
 # One .pc file a library. Libs name the library file by its full path: a bare -lzim could find
 # the unrelated openZIM library of the same name first.
+# The prefix is found from the .pc file's own place, so an install moved elsewhere still works.
 set(_pc_dir ${PROJECT_BINARY_DIR}/pkgconfig)
+file(RELATIVE_PATH _pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" _pc_to_prefix "${_pc_to_prefix}")
 set(_all_modules "")
 foreach(_lib ${ZI_PACKAGE_LIBRARIES})
     get_target_property(_deps ${_lib} INTERFACE_LINK_LIBRARIES)
@@ -50,7 +53,7 @@ foreach(_lib ${ZI_PACKAGE_LIBRARIES})
         string(APPEND _cflags " -I\${includedir}/${_lib}")
     endif()
     file(GENERATE OUTPUT ${_pc_dir}/zimqt-${_lib}.pc CONTENT
-"prefix=${CMAKE_INSTALL_PREFIX}
+"prefix=\${pcfiledir}/${_pc_to_prefix}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
 includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
 
@@ -59,7 +62,7 @@ Description: ZIM Qt tool suite: lib${_lib}
 Version: ${PROJECT_VERSION}
 Requires: ${_requires}
 Cflags: ${_cflags}
-Libs: \${libdir}/$<TARGET_FILE_NAME:${_lib}>
+Libs: \${libdir}/$<TARGET_LINKER_FILE_NAME:${_lib}>
 Libs.private: ${_private_libs}
 ")
     install(FILES ${_pc_dir}/zimqt-${_lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the suite needs to build, run, test and benchmark.
-# As root it runs apt-get; otherwise it prints the line to run and stops.
+# Installs the Debian 12 packages the suite needs: to build and run it ("run"), or also to test
+# and benchmark it ("all", the default). As root it runs apt-get; otherwise it prints the line to
+# run and stops.
+# Usage: scripts/deps.sh [run|all]
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-mysql designer-qt6
-    libgl1-mesa-dri libglx-mesa0 xvfb xauth
-    libgtest-dev libgmock-dev libbenchmark-dev
-    mariadb-server mariadb-client sqlite3 socat procps
+    libgl1-mesa-dri libglx-mesa0
+    sqlite3 procps
 )
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    mariadb-server mariadb-client socat clang ccache xvfb xauth
+)
+[ "${1:-all}" = run ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,8 @@
 # Usage: scripts/mariadb-test-server.sh start DIR   (writes DIR/env with the connection settings)
 #        scripts/mariadb-test-server.sh stop DIR
 set -euo pipefail
+# mariadbd and mariadb-install-db live in /usr/sbin, which a normal user's PATH may not hold.
+export PATH="$PATH:/usr/sbin:/usr/local/sbin"
 cmd=$1
 dir=$2
 
@@ -14,7 +16,8 @@ start)
     rm -rf "$dir/data"
     user=$(id -un)
     mariadb-install-db --no-defaults --datadir="$dir/data" --user="$user" \
-        --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1
+        --auth-root-authentication-method=socket --auth-root-socket-user="$user" --skip-test-db \
+        >"$dir/install.log" 2>&1
     # A free port is found by trying: the server fails fast when its port is taken.
     started=0
     for _ in 1 2 3 4 5 6 7 8; do
@@ -27,7 +30,7 @@ start)
         server=$!
         for _ in $(seq 1 300); do
             kill -0 "$server" 2>/dev/null || break
-            if mariadb-admin --no-defaults --socket="$dir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
+            if mariadb-admin --no-defaults --socket="$dir/mysqld.sock" -u"$user" ping >/dev/null 2>&1; then
                 started=1
                 break
             fi
@@ -43,7 +46,8 @@ start)
         exit 1
     fi
     password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-    mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot <<SQL
+    # The server's administrator is the user who runs it, known by the socket's peer credentials.
+    mariadb --no-defaults --socket="$dir/mysqld.sock" -u"$user" <<SQL
 CREATE DATABASE zitest CHARACTER SET utf8mb4;
 CREATE USER 'zitest'@'127.0.0.1' IDENTIFIED BY '$password';
 CREATE USER 'zitest'@'localhost' IDENTIFIED BY '$password';

@@ -6,11 +6,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-zidumper}
 [ $# -gt 0 ] && shift
 
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" run
 build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZI_BUILD_TESTS=OFF \
     -DZI_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target "$program"
+# The whole tree, so that `cmake --install build/release` installs a complete suite afterwards.
+cmake --build "$build"
 exe=$(find "$build" -type f -name "$program" -perm -u+x | head -n 1)
 if [ -z "$exe" ]; then
     echo "No program named '$program' was built." >&2

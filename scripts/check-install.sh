@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and uses it as a user would: a CMake project with
+# find_package(ZimQt), the same program built through pkg-config, one that takes the repository
+# with add_subdirectory(), and the installed programs started from the prefix.
+# Usage: scripts/check-install.sh BUILD_DIR
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export QT_QPA_PLATFORM=offscreen
+
+step() { echo "-- $*"; }
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+step "install into $prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+step "find_package(ZimQt)"
+cmake -S "$top/packaging/consumer" -B "$work/cmake" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" \
+    "${launcher[@]}" >"$work/cmake.log" || { cat "$work/cmake.log"; fail "configure failed"; }
+cmake --build "$work/cmake" >>"$work/cmake.log" || { cat "$work/cmake.log"; fail "build failed"; }
+"$work/cmake/zimqt_consumer"
+
+step "pkg-config zimqt"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# shellcheck disable=SC2046
+c++ -std=c++17 -fPIC "$top/packaging/consumer/main.cpp" $(pkg-config --cflags zimqt Qt6Sql) \
+    -o "$work/pkgconfig_consumer" $(pkg-config --libs zimqt Qt6Sql) \
+    "-Wl,-rpath,$(pkg-config --variable=libdir zimqt-zim)"
+"$work/pkgconfig_consumer"
+
+step "add_subdirectory() of the repository"
+cmake -S "$top/packaging/consumer" -B "$work/subdir" -G Ninja "-DZIMQT_SOURCE_DIR=$top" \
+    "${launcher[@]}" >"$work/subdir.log" || { cat "$work/subdir.log"; fail "configure failed"; }
+cmake --build "$work/subdir" -j "$(nproc)" >>"$work/subdir.log" \
+    || { tail -30 "$work/subdir.log"; fail "build failed"; }
+"$work/subdir/zimqt_consumer"
+
+step "installed programs start from the prefix, without LD_LIBRARY_PATH"
+for program in "$prefix"/bin/*; do
+    if env -u LD_LIBRARY_PATH ldd "$program" | grep -q "not found"; then
+        env -u LD_LIBRARY_PATH ldd "$program" >&2
+        fail "$(basename "$program") does not find its libraries"
+    fi
+done
+status=0
+env -u LD_LIBRARY_PATH timeout 3 "$prefix/bin/zidumper" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 124 ] || fail "zidumper ended with status $status instead of running"
+status=0
+env -u LD_LIBRARY_PATH timeout 3 "$prefix/bin/ethserver" </dev/null >"$work/ethserver.out" 2>&1 \
+    || status=$?
+[ "$status" -eq 124 ] || fail "ethserver ended with status $status instead of running"
+grep -q "server started\|cannot listen" "$work/ethserver.out" \
+    || { cat "$work/ethserver.out"; fail "ethserver printed neither start nor failure"; }
+echo "check-install: the installed suite works"
