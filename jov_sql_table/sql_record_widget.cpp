@@ -25,6 +25,8 @@ const char* const stringProperty = "_string";
 // the record's own number is written back instead of the rounded one.
 const char* const recordValueProperty = "_recordValue";
 const char* const shownValueProperty = "_shownValue";
+// The key of a relation box's record when no item holds it.
+const char* const recordKeyProperty = "_recordKey";
 
 constexpr double spinLimit = 1e99;
 constexpr int spinDecimals = 3;
@@ -225,15 +227,9 @@ QWidget* SQLRecordWidget::createTypedEditor(const QSqlField& field)
 QComboBox* SQLRecordWidget::createRelationBox(const QSqlField& field)
 {
     auto* box = new QComboBox;
-    bool ok = false;
-    const int key = keyOf(field.value(), &ok);
-    for (const QPair<int, QString>& row : relationValues.value(field.name())) {
+    for (const QPair<int, QString>& row : relationValues.value(field.name()))
         box->addItem(row.second, row.first);
-        if (ok && row.first == key)
-            box->setCurrentIndex(box->count() - 1);
-    }
-    if (!ok)
-        box->setCurrentIndex(-1);
+    showRelationKey(box, field.value(), true);
     return box;
 }
 
@@ -283,24 +279,78 @@ void SQLRecordWidget::showValue(QWidget* editor, const QVariant& value)
     else if (auto* list = qobject_cast<StringListEdit*>(editor))
         showListItems(list, value);
     else if (auto* box = qobject_cast<QComboBox*>(editor))
-        selectRelationKey(box, value);
+        showRelationKey(box, value, false);
 }
 
-void SQLRecordWidget::selectRelationKey(QComboBox* box, const QVariant& value)
+// The item holding the record's key becomes current. A key that no item holds (its row is missing
+// from the related table) shows no item but is kept, so that it is written back as it was rather
+// than as the key of whichever item happened to be current.
+void SQLRecordWidget::showRelationKey(QComboBox* box, const QVariant& value, bool lastMatch)
 {
+    box->setProperty(recordKeyProperty, QVariant());
     bool ok = false;
     const int key = keyOf(value, &ok);
-    if (!ok) {
-        box->setCurrentIndex(-1);
-        return;
-    }
-    const RelationValues rows = relationValues.value(box->objectName());
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).first == key) {
-            box->setCurrentIndex(i);
-            return;
+    int index = -1;
+    for (int i = 0; ok && i < box->count(); ++i) {
+        if (box->itemData(i).toInt() == key) {
+            index = i;
+            if (!lastMatch)
+                break;
         }
     }
+    if (ok && index < 0)
+        box->setProperty(recordKeyProperty, key);
+    box->setCurrentIndex(index);
+}
+
+void SQLRecordWidget::updateRelations()
+{
+    relationValues.clear();
+    for (const RelationSrc& source : std::as_const(relationSources))
+        relationValues.insert(source.field, loadRelation(source));
+    auto* form = qobject_cast<QFormLayout*>(layout());
+    if (!form)
+        return;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+        auto* box = item ? qobject_cast<QComboBox*>(item->widget()) : nullptr;
+        if (!box || hiddenFields.contains(box->objectName())
+            || !relationValues.contains(box->objectName()))
+            continue;
+        refillRelationBox(box, relationValues.value(box->objectName()));
+    }
+}
+
+SQLRecordWidget::RelationValues SQLRecordWidget::loadRelation(const RelationSrc& source) const
+{
+    RelationValues rows;
+    const ColumnProperties::RelationValues values = SQLDatabase::getColumnValues(
+        source.relationTable, source.relationKey, source.relationDisplay, connectionName);
+    for (const ColumnProperties::RelationValue& value : values)
+        rows.append({ value.first.toInt(), value.second });
+    return rows;
+}
+
+// The key shown before stays current when the new rows still hold it.
+void SQLRecordWidget::refillRelationBox(QComboBox* box, const RelationValues& rows)
+{
+    const bool hadKey = box->currentIndex() >= 0;
+    const int key = box->currentData().toInt();
+    box->clear();
+    int current = -1;
+    for (const QPair<int, QString>& row : rows) {
+        box->addItem(row.second, row.first);
+        if (hadKey && current < 0 && row.first == key)
+            current = box->count() - 1;
+    }
+    if (hadKey && current < 0)
+        box->setProperty(recordKeyProperty, key);
+    box->setCurrentIndex(current);
+}
+
+void SQLRecordWidget::addTranslation(const QString& path)
+{
+    SQLDatabase::readTranslations(path, &translations);
 }
 
 void SQLRecordWidget::clearValues()
@@ -370,7 +420,10 @@ QString SQLRecordWidget::literal(const QString& text) const
     return SQLLiteral::quoted(text, connectionName);
 }
 
-QString SQLRecordWidget::columnName(const QWidget* editor) const { return editor->objectName(); }
+QString SQLRecordWidget::columnName(const QWidget* editor) const
+{
+    return SQLDatabase::identifier(editor->objectName(), connectionName);
+}
 
 // The editor's value as SQL text; a null text for labels and widgets that are no editors.
 QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
@@ -392,10 +445,12 @@ QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
     if (const auto* list = qobject_cast<const StringListEdit*>(editor))
         return literal(itemsOf(list).join(QLatin1Char(';')));
     if (const auto* box = qobject_cast<const QComboBox*>(editor)) {
-        // Without a current item the field holds no key; an empty text would break the SQL.
-        if (box->currentIndex() < 0)
-            return QStringLiteral("null");
-        return box->currentData().toString();
+        if (box->currentIndex() >= 0)
+            return box->currentData().toString();
+        // Without a current item the field keeps the record's key, or holds none: an empty
+        // text there would break the SQL.
+        const QVariant recordKey = box->property(recordKeyProperty);
+        return recordKey.isValid() ? recordKey.toString() : QStringLiteral("null");
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jov_sql_table_global.h"
+#include "sql_database.h"
 
 #include <QList>
 #include <QMap>
@@ -32,7 +33,7 @@ public:
         QString relationKey;
         QString relationDisplay;
     };
-    using Translations = QMap<QString, QPair<QString, QString>>;
+    using Translations = SQLDatabase::Translations;
     using RelationValues = QList<QPair<int, QString>>;
 
     explicit SQLRecordWidget(QWidget* parent = nullptr);
@@ -54,6 +55,15 @@ public:
     int fieldType(const QSqlField& field) const;
     // True while the form holds no complete row.
     bool isEmpty() const;
+
+    // Reloads the rows of every relation source on the connection (a later source for one field
+    // wins, a failed query leaves an empty list) and refills the relation combo boxes on the
+    // form, keeping the key they showed. Fields that got a relation after the form was built
+    // become combo boxes at the next rebuild.
+    void updateRelations();
+    // Adds the translations (field -> label and tooltip) of a translation file; later lines win
+    // and earlier entries for other fields stay. They take effect at the next rebuild.
+    void addTranslation(const QString& path);
 
     // The assignment list of an UPDATE for every editor: name=value,name=value.
     QString getUpdateQuery() const;
@@ -94,13 +104,15 @@ signals:
     void widgetsCreated();
 
 private:
+    RelationValues loadRelation(const RelationSrc& source) const;
+    void refillRelationBox(QComboBox* box, const RelationValues& rows);
     QWidget* createEditor(const QSqlField& field);
     QWidget* createTypedEditor(const QSqlField& field);
     QComboBox* createRelationBox(const QSqlField& field);
     QPair<QString, QString> labelAndToolTip(const QString& name) const;
     int formRowCount() const;
     void showValue(QWidget* editor, const QVariant& value);
-    void selectRelationKey(QComboBox* box, const QVariant& value);
+    void showRelationKey(QComboBox* box, const QVariant& value, bool lastMatch);
     bool isIncludedInValues(const QWidget* editor) const;
     QString valueText(const QWidget* editor, bool forUpdate) const;
     QString spinValueText(const QDoubleSpinBox* spin) const;

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -76,6 +77,7 @@ private slots:
     void emptyForms();
     void labels_data();
     void labels();
+    void translatedLabels();
     void editorPerType_data();
     void editorPerType();
     void fieldWithoutEditorStaysHidden();
@@ -154,6 +156,38 @@ void TestSqlRecordWidget::labels()
     QVERIFY(labelWidget->objectName().isEmpty());
     QVERIFY(labelWidget->toolTip().isEmpty());
     QCOMPARE(form.getWidgets().at(1)->objectName(), name);
+}
+
+void TestSqlRecordWidget::translatedLabels()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&dir](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    QVERIFY(write("first.cfg",
+        "name = given name   # first tip\n"
+        "note = the note\n"
+        "tipOnly = # a tooltip without a label is dropped\n"
+        "name = full name__  # later tip\n"));
+    QVERIFY(write("second.cfg", "note = remark # from the second file\n"));
+    SQLRecordWidget form;
+    form.addTranslation(dir.filePath(QStringLiteral("first.cfg")));
+    form.addTranslation(dir.filePath(QStringLiteral("second.cfg")));
+    form.addTranslation(dir.filePath(QStringLiteral("missing.cfg")));
+
+    form.createWidgets(
+        makeRecord({ { "name", QMetaType::QString, {} }, { "note", QMetaType::QString, {} },
+            { "tipOnly", QMetaType::QString, {} }, { "plain", QMetaType::QString, {} } }));
+
+    QCOMPARE(labelTexts(form), (QStringList { "Full name:", "Remark:", "TipOnly:", "Plain:" }));
+    QStringList tips;
+    for (QWidget* widget : form.getWidgets()) {
+        if (qobject_cast<QLabel*>(widget))
+            tips.append(widget->toolTip());
+    }
+    QCOMPARE(tips, (QStringList { "later tip", "from the second file", "", "" }));
 }
 
 void TestSqlRecordWidget::editorPerType_data()
@@ -466,10 +500,10 @@ void TestSqlRecordWidget::fragmentsOfSeveralEditors()
     form.hideField(QStringLiteral("id"));
     form.setRecord(makeRecord({ { "id", QMetaType::Int, 1 }, { "name", QMetaType::QString, {} },
         { "n", QMetaType::Int, 5 }, { "day", QMetaType::QDate, QDate(2024, 1, 1) },
-        { "note", QMetaType::QString, "x" }, { "on", QMetaType::Bool, false } }));
+        { "note", QMetaType::QString, "x" }, { "flag", QMetaType::Bool, false } }));
 
-    QCOMPARE(form.getUpdateQuery(), QStringLiteral("name=null,n=5,note='x',on=0"));
-    QCOMPARE(form.getValuesQuery(), QStringLiteral("(n,note,on) VALUES (5,'x',0)"));
+    QCOMPARE(form.getUpdateQuery(), QStringLiteral("name=null,n=5,note='x',flag=0"));
+    QCOMPARE(form.getValuesQuery(), QStringLiteral("(n,note,flag) VALUES (5,'x',0)"));
 }
 
 QTEST_MAIN(TestSqlRecordWidget)

@@ -1,0 +1,426 @@
+#include "sql_record_widget.h"
+#include "test_database.h"
+
+#include <jov_widgets/color_button.h>
+#include <jov_widgets/string_list_edit.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+template <typename T> T* editorOf(const SQLRecordWidget& form, const QString& name)
+{
+    for (QWidget* widget : form.getWidgets()) {
+        if (widget->objectName() == name)
+            return qobject_cast<T*>(widget);
+    }
+    return nullptr;
+}
+
+QStringList comboTexts(const QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts.append(box->itemText(i));
+    return texts;
+}
+
+// A text that ends a literal early on MariaDB unless the driver escapes its backslashes.
+const QString trickyText = QStringLiteral("it's a \\ back'slash\\");
+
+} // namespace
+
+class TestSqlRecordWidgetDatabase : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> test;
+    std::unique_ptr<SQLRecordWidget> form;
+
+    void openDriver()
+    {
+        QFETCH(QString, driverName);
+        test = std::make_unique<TestDatabase>(driverName);
+        QVERIFY2(test->open(), qPrintable(test->error()));
+        form = std::make_unique<SQLRecordWidget>();
+        form->setConnectionName(test->connectionName());
+    }
+
+    QString run(const QStringList& statements) const
+    {
+        QSqlQuery query(test->db());
+        for (const QString& statement : statements) {
+            if (!query.exec(statement))
+                return statement + QLatin1String(": ") + query.lastError().text();
+        }
+        return QString();
+    }
+
+    void createOwners()
+    {
+        const QString failed = run({ QStringLiteral("CREATE TABLE owners (id INTEGER PRIMARY KEY, "
+                                                    "name VARCHAR(32))"),
+            QStringLiteral("INSERT INTO owners VALUES (1,'Ann'),(2,'Bob'),(3,'Cid')") });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    void createItems()
+    {
+        const bool maria = test->isMariaDB();
+        const QString id = maria ? QStringLiteral("id INTEGER PRIMARY KEY AUTO_INCREMENT")
+                                 : QStringLiteral("id INTEGER PRIMARY KEY");
+        const QString colour = maria ? QStringLiteral("INT UNSIGNED") : QStringLiteral("INTEGER");
+        const QString failed = run({ QStringLiteral(
+            "CREATE TABLE items (%1, name VARCHAR(64), note TEXT, big BIGINT, amount DOUBLE, "
+            "flag INTEGER, colour %2, tags VARCHAR(200), owner INTEGER)")
+                                         .arg(id, colour) });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    // The items form: the list, colour and flag columns by type code, the owner by relation.
+    void configureItemsForm()
+    {
+        form->hideField(QStringLiteral("id"));
+        form->setFieldType(QStringLiteral("flag"), QStringLiteral("b"));
+        form->setFieldType(QStringLiteral("colour"), QStringLiteral("c"));
+        form->setFieldType(QStringLiteral("tags"), QStringLiteral("l"));
+        // SQLite calls a BIGINT column text: both drivers get a number editor.
+        form->setFieldType(QStringLiteral("big"), QStringLiteral("n"));
+        form->addRelation(QStringLiteral("owner"), QStringLiteral("owners"), QStringLiteral("id"),
+            QStringLiteral("name"));
+        form->updateRelations();
+    }
+
+    QSqlRecord row(const QString& table, const QVariant& id) const
+    {
+        QSqlQuery query(test->db());
+        query.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table));
+        query.addBindValue(id);
+        if (!query.exec() || !query.next())
+            return QSqlRecord();
+        return query.record();
+    }
+
+    QList<QSqlRecord> rows(const QString& select) const
+    {
+        QList<QSqlRecord> list;
+        QSqlQuery query(test->db());
+        if (!query.exec(select))
+            return list;
+        while (query.next())
+            list.append(query.record());
+        return list;
+    }
+
+    QString exec(const QString& statement, const QVariant& bound = QVariant(),
+        QVariant* insertId = nullptr) const
+    {
+        QSqlQuery query(test->db());
+        query.prepare(statement);
+        if (bound.isValid())
+            query.addBindValue(bound);
+        if (!query.exec())
+            return statement + QLatin1String(": ") + query.lastError().text();
+        if (insertId)
+            *insertId = query.lastInsertId();
+        return QString();
+    }
+
+    static void addDriverRows()
+    {
+        QTest::addColumn<QString>("driverName");
+        for (const QString& name : TestDatabase::drivers())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+private slots:
+    void cleanup()
+    {
+        form.reset();
+        test.reset();
+    }
+
+    void insertAndUpdateRoundTrip_data() { addDriverRows(); }
+    void insertAndUpdateRoundTrip();
+    void unchangedRecordWritesItselfBack_data() { addDriverRows(); }
+    void unchangedRecordWritesItselfBack();
+    void relationValuesOfRecords_data() { addDriverRows(); }
+    void relationValuesOfRecords();
+    void relationSources_data() { addDriverRows(); }
+    void relationSources();
+    void refillKeepsShownKey_data() { addDriverRows(); }
+    void refillKeepsShownKey();
+    void namesThatAreNoPlainIdentifiers_data() { addDriverRows(); }
+    void namesThatAreNoPlainIdentifiers();
+};
+
+void TestSqlRecordWidgetDatabase::insertAndUpdateRoundTrip()
+{
+    openDriver();
+    createOwners();
+    createItems();
+    configureItemsForm();
+    form->setRecord(test->db().record(QStringLiteral("items")));
+    QCOMPARE(form->getWidgets().size(), 16);
+
+    const QRgb colour = qRgba(250, 128, 7, 99);
+    editorOf<QLineEdit>(*form, "name")->setText(trickyText);
+    editorOf<QLineEdit>(*form, "note")->setText(QStringLiteral("line\nbreak ;-- %"));
+    editorOf<QDoubleSpinBox>(*form, "big")->setValue(1234567890123.0);
+    editorOf<QDoubleSpinBox>(*form, "amount")->setValue(1234567.125);
+    editorOf<QCheckBox>(*form, "flag")->setChecked(true);
+    editorOf<ColorButton>(*form, "colour")->setColor(QColor::fromRgba(colour));
+    editorOf<StringListEdit>(*form, "tags")->setItems({ "a", "b c", "it's" });
+    editorOf<QComboBox>(*form, "owner")->setCurrentIndex(1);
+
+    QVariant id;
+    QString failed = exec(QStringLiteral("INSERT INTO items ") + form->getValuesQuery(), {}, &id);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QSqlRecord stored = row(QStringLiteral("items"), id);
+    QCOMPARE(stored.value("name").toString(), trickyText);
+    QCOMPARE(stored.value("note").toString(), QStringLiteral("line\nbreak ;-- %"));
+    QCOMPARE(stored.value("big").toLongLong(), Q_INT64_C(1234567890123));
+    QCOMPARE(stored.value("amount").toDouble(), 1234567.125);
+    QCOMPARE(stored.value("flag").toInt(), 1);
+    QCOMPARE(stored.value("colour").toUInt(), colour);
+    QCOMPARE(stored.value("tags").toString(), QStringLiteral("a;b c;it's"));
+    QCOMPARE(stored.value("owner").toInt(), 2);
+
+    // The stored row shown again, edited and written back.
+    form->setRecord(stored);
+    QCOMPARE(editorOf<QLineEdit>(*form, "name")->text(), trickyText);
+    QCOMPARE(editorOf<QComboBox>(*form, "owner")->currentText(), QStringLiteral("Bob"));
+    QCOMPARE(editorOf<ColorButton>(*form, "colour")->color().rgba(), colour);
+    editorOf<QLineEdit>(*form, "name")->setText(QStringLiteral("\\' OR 1=1 -- "));
+    editorOf<QLineEdit>(*form, "note")->clear();
+    editorOf<QDoubleSpinBox>(*form, "amount")->setValue(-0.5);
+    editorOf<QCheckBox>(*form, "flag")->setChecked(false);
+    editorOf<ColorButton>(*form, "colour")->setColor(QColor::fromRgba(0xffffffffu));
+    editorOf<StringListEdit>(*form, "tags")->setItems({});
+    editorOf<QComboBox>(*form, "owner")->setCurrentIndex(-1);
+
+    failed
+        = exec(QStringLiteral("UPDATE items SET %1 WHERE id = ?").arg(form->getUpdateQuery()), id);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    stored = row(QStringLiteral("items"), id);
+    QCOMPARE(stored.value("name").toString(), QStringLiteral("\\' OR 1=1 -- "));
+    QVERIFY(stored.value("note").isNull());
+    QCOMPARE(stored.value("big").toLongLong(), Q_INT64_C(1234567890123));
+    QCOMPARE(stored.value("amount").toDouble(), -0.5);
+    QCOMPARE(stored.value("flag").toInt(), 0);
+    QCOMPARE(stored.value("colour").toUInt(), 0xffffffffu);
+    QCOMPARE(stored.value("tags").toString(), QString());
+    QVERIFY(!stored.value("tags").isNull());
+    QVERIFY(stored.value("owner").isNull());
+    QCOMPARE(TestDatabase::column(test->db(), QStringLiteral("SELECT COUNT(*) FROM items")),
+        QStringList { "1" });
+}
+
+void TestSqlRecordWidgetDatabase::unchangedRecordWritesItselfBack()
+{
+    openDriver();
+    createOwners();
+    createItems();
+    QString failed = run({ QStringLiteral(
+        "INSERT INTO items VALUES (1,'a',NULL,9007199254740993,1e-7,1,4294967295,'x;;y',3),"
+        "(2,NULL,'n',NULL,NULL,0,0,'z',NULL),(3,'c','d',-42,123456789.000001,1,255,'',99)") });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    configureItemsForm();
+    const QString columns = QStringLiteral("name,note,big,amount,flag,colour,tags,owner");
+    const QString select = QStringLiteral("SELECT %1 FROM items ORDER BY id").arg(columns);
+    const QList<QSqlRecord> before = rows(select);
+    QCOMPARE(before.size(), 3);
+
+    for (int id = 1; id <= 3; ++id) {
+        form->setRecord(row(QStringLiteral("items"), id));
+        failed = exec(
+            QStringLiteral("UPDATE items SET %1 WHERE id = ?").arg(form->getUpdateQuery()), id);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    const QList<QSqlRecord> after = rows(select);
+    QCOMPARE(after.size(), 3);
+    for (int r = 0; r < 3; ++r) {
+        for (int column = 0; column < before.at(r).count(); ++column) {
+            const QVariant was = before.at(r).value(column);
+            const QVariant is = after.at(r).value(column);
+            const QString where
+                = QStringLiteral("row %1, %2: %3 became %4")
+                      .arg(r + 1)
+                      .arg(before.at(r).fieldName(column), was.toString(), is.toString());
+            QVERIFY2(was.isNull() == is.isNull(), qPrintable(where));
+            QVERIFY2(was.toString() == is.toString(), qPrintable(where));
+        }
+    }
+}
+
+void TestSqlRecordWidgetDatabase::relationValuesOfRecords()
+{
+    openDriver();
+    createOwners();
+    createItems();
+    QString failed = run(
+        { QStringLiteral("INSERT INTO items (id, owner) VALUES (1,NULL),(2,99),(3,3),(4,0)") });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY2(run({ QStringLiteral("INSERT INTO owners VALUES (0,'Zero')") }).isEmpty(), "owner 0");
+    configureItemsForm();
+
+    const struct {
+        int id;
+        int index;
+        const char* value;
+    } cases[] = {
+        // NULL is no key, also where the driver converts a NULL integer to 0.
+        { 1, -1, "null" },
+        // A key without an owner row shows no owner and is written back as it is.
+        { 2, -1, "99" },
+        { 3, 3, "3" },
+        { 4, 0, "0" },
+    };
+    for (const auto& c : cases) {
+        form->setRecord(row(QStringLiteral("items"), c.id), true);
+        auto* box = editorOf<QComboBox>(*form, "owner");
+        QVERIFY(box);
+        QCOMPARE(box->currentIndex(), c.index);
+        QVERIFY(form->getUpdateQuery().endsWith(QStringLiteral(",owner=") + c.value));
+    }
+    // Without a rebuild no choice of the record shown before survives.
+    form->setRecord(row(QStringLiteral("items"), 3), false);
+    form->setRecord(row(QStringLiteral("items"), 2), false);
+    QCOMPARE(editorOf<QComboBox>(*form, "owner")->currentIndex(), -1);
+    QVERIFY(form->getValuesQuery().endsWith(QStringLiteral(",99)")));
+    form->setRecord(row(QStringLiteral("items"), 3), false);
+    form->setRecord(row(QStringLiteral("items"), 1), false);
+    QCOMPARE(editorOf<QComboBox>(*form, "owner")->currentIndex(), -1);
+    QVERIFY(form->getValuesQuery().endsWith(QStringLiteral(",null)")));
+    // clearValues and setFixedValue leave relation boxes alone; read-only leaves them enabled.
+    form->setRecord(row(QStringLiteral("items"), 3), false);
+    form->clearValues();
+    form->setFixedValue(QStringLiteral("owner"), 1);
+    form->setReadOnly(true);
+    form->updateWidgets();
+    QCOMPARE(editorOf<QComboBox>(*form, "owner")->currentIndex(), 3);
+    QVERIFY(editorOf<QComboBox>(*form, "owner")->isEnabled());
+}
+
+void TestSqlRecordWidgetDatabase::relationSources()
+{
+    openDriver();
+    createOwners();
+    createItems();
+    QString failed = run({ QStringLiteral("CREATE TABLE people (pid INTEGER, label VARCHAR(8))"),
+        QStringLiteral("INSERT INTO people VALUES (7,'seven'),(5,'five')") });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    form->addRelation(QStringLiteral("owner"), QStringLiteral("owners"), QStringLiteral("id"),
+        QStringLiteral("name"));
+    form->addRelation(QStringLiteral("owner"), QStringLiteral("people"), QStringLiteral("pid"),
+        QStringLiteral("label"));
+    form->addRelation(QStringLiteral("note"), QStringLiteral("missing"), QStringLiteral("id"),
+        QStringLiteral("name"));
+    form->addRelation(QStringLiteral("name"), QStringLiteral("owners"), QStringLiteral("id"),
+        QStringLiteral("no_such_column"));
+
+    form->updateRelations();
+
+    const auto& values = form->getRelationValues();
+    QCOMPARE(
+        values.value("owner"), (SQLRecordWidget::RelationValues { { 7, "seven" }, { 5, "five" } }));
+    QVERIFY(values.contains("note"));
+    QVERIFY(values.value("note").isEmpty());
+    QVERIFY(values.contains("name"));
+    QVERIFY(values.value("name").isEmpty());
+
+    // A relation whose query failed is a combo box without items, written as null.
+    form->setRecord(test->db().record(QStringLiteral("items")));
+    auto* note = editorOf<QComboBox>(*form, "note");
+    QVERIFY(note);
+    QCOMPARE(note->count(), 0);
+    QVERIFY(form->getUpdateQuery().contains(QStringLiteral("note=null")));
+    QCOMPARE(comboTexts(editorOf<QComboBox>(*form, "owner")), (QStringList { "seven", "five" }));
+
+    // An unknown connection gives empty lists; it is never Qt's default connection.
+    form->setConnectionName(QStringLiteral("no such connection"));
+    form->updateRelations();
+    QVERIFY(form->getRelationValues().value("owner").isEmpty());
+    QCOMPARE(editorOf<QComboBox>(*form, "owner")->count(), 0);
+}
+
+void TestSqlRecordWidgetDatabase::refillKeepsShownKey()
+{
+    openDriver();
+    createOwners();
+    createItems();
+    QVERIFY(run({ QStringLiteral("INSERT INTO items (id, owner) VALUES (1,2)") }).isEmpty());
+    configureItemsForm();
+    form->setRecord(row(QStringLiteral("items"), 1));
+    auto* box = editorOf<QComboBox>(*form, "owner");
+    QCOMPARE(box->currentText(), QStringLiteral("Bob"));
+
+    QVERIFY(run({ QStringLiteral("UPDATE owners SET name='Bobby' WHERE id=2"),
+                    QStringLiteral("DELETE FROM owners WHERE id=1") })
+                .isEmpty());
+    form->updateRelations();
+    QCOMPARE(editorOf<QComboBox>(*form, "owner"), box);
+    QCOMPARE(comboTexts(box), (QStringList { "Bobby", "Cid" }));
+    QCOMPARE(box->currentText(), QStringLiteral("Bobby"));
+    QCOMPARE(box->currentData().toInt(), 2);
+
+    QVERIFY(run({ QStringLiteral("DELETE FROM owners WHERE id=2") }).isEmpty());
+    form->updateRelations();
+    QCOMPARE(box->currentIndex(), -1);
+    QVERIFY(form->getUpdateQuery().endsWith(QStringLiteral(",owner=2")));
+
+    // A relation added after the form was built needs a rebuild to become a combo box.
+    form->addRelation(QStringLiteral("big"), QStringLiteral("owners"), QStringLiteral("id"),
+        QStringLiteral("name"));
+    form->updateRelations();
+    QVERIFY(editorOf<QDoubleSpinBox>(*form, "big"));
+    form->setRecord(row(QStringLiteral("items"), 1), true);
+    QVERIFY(editorOf<QComboBox>(*form, "big"));
+}
+
+void TestSqlRecordWidgetDatabase::namesThatAreNoPlainIdentifiers()
+{
+    openDriver();
+    const bool maria = test->isMariaDB();
+    const QString quote = maria ? QStringLiteral("`") : QStringLiteral("\"");
+    const QString failed = run({ QStringLiteral("CREATE TABLE %1owner list%1 (%1key id%1 INTEGER, "
+                                                "%1select%1 VARCHAR(16))")
+                                     .arg(quote),
+        QStringLiteral("INSERT INTO %1owner list%1 VALUES (4,'four')").arg(quote),
+        QStringLiteral("CREATE TABLE things (id INTEGER PRIMARY KEY %2, %1two words%1 VARCHAR(16), "
+                       "%1order%1 INTEGER)")
+            .arg(quote, maria ? QStringLiteral("AUTO_INCREMENT") : QString()) });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    form->hideField(QStringLiteral("id"));
+    form->addRelation(QStringLiteral("order"), QStringLiteral("owner list"),
+        QStringLiteral("key id"), QStringLiteral("select"));
+    form->updateRelations();
+    QCOMPARE(form->getRelationValues().value("order"),
+        (SQLRecordWidget::RelationValues { { 4, "four" } }));
+
+    form->setRecord(test->db().record(QStringLiteral("things")));
+    editorOf<QLineEdit>(*form, "two words")->setText(QStringLiteral("w"));
+    editorOf<QComboBox>(*form, "order")->setCurrentIndex(0);
+    QString error = exec(QStringLiteral("INSERT INTO things ") + form->getValuesQuery());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    editorOf<QLineEdit>(*form, "two words")->setText(QStringLiteral("v"));
+    error = exec(QStringLiteral("UPDATE things SET ") + form->getUpdateQuery());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(
+        TestDatabase::column(test->db(),
+            QStringLiteral("SELECT %1order%1 FROM things WHERE %1two words%1 = 'v'").arg(quote)),
+        QStringList { "4" });
+}
+
+QTEST_MAIN(TestSqlRecordWidgetDatabase)
+#include "tst_sql_record_widget_database.moc"
