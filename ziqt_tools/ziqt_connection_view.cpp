@@ -9,10 +9,18 @@
 #include <zim/ziconnection.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr double defaultDisconnectTimeout = 3.0;
 constexpr int busWidth = 2;
+
+// Whether moving 'item' straight down can ever make it overlap 'other'.
+bool sharesColumn(const QRectF& item, const QRectF& other)
+{
+    return !item.isEmpty() && !other.isEmpty()
+        && qMax(item.left(), other.left()) < qMin(item.right(), other.right());
+}
 
 // The blocks' own rename() is not virtual: each kind renames itself.
 void renameBlock(BlockItem* item)
@@ -106,14 +114,28 @@ void ConnectionView::placeBlock(BlockItem* item, QList<BlockItem*> others)
 {
     if (others.isEmpty())
         return;
-    QList<QRectF> taken;
-    for (BlockItem* other : qAsConst(others))
-        taken.append(other->sceneBoundingRect());
-    auto overlapsAny = [&taken](const QRectF& rect) {
-        return std::any_of(taken.cbegin(), taken.cend(),
-            [&rect](const QRectF& other) { return rect.intersects(other); });
-    };
-    while (overlapsAny(item->sceneBoundingRect()))
-        item->moveBy(0, m_gridStep);
-    item->moveBy(0, 2 * m_gridStep);
+    // The same place as moving down one grid step at a time until nothing overlaps, but each
+    // overlapping block is passed in one jump, and the others are visited once, top first.
+    const QRectF start = item->sceneBoundingRect();
+    QList<QRectF> inTheWay;
+    for (BlockItem* other : qAsConst(others)) {
+        const QRectF rect = other->sceneBoundingRect();
+        if (sharesColumn(start, rect))
+            inTheWay.append(rect);
+    }
+    std::sort(inTheWay.begin(), inTheWay.end(),
+        [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    qreal drop = 0;
+    for (const QRectF& rect : qAsConst(inTheWay)) {
+        const QRectF placed = start.translated(0, drop);
+        if (rect.top() >= placed.bottom())
+            break; // this one and all later ones lie wholly below
+        if (!placed.intersects(rect))
+            continue; // wholly above, and so for good
+        const qreal steps = std::ceil((rect.bottom() - placed.top()) / m_gridStep);
+        drop += qMax(qreal(0), steps - 1) * m_gridStep;
+        while (start.translated(0, drop).intersects(rect))
+            drop += m_gridStep;
+    }
+    item->moveBy(0, drop + 2 * m_gridStep);
 }

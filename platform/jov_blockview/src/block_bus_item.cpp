@@ -1,8 +1,10 @@
 #include "jov_blockview/block_bus_item.h"
 
+#include "bus_router.h"
 #include "item_stream.h"
 #include "jov_blockview/block_item.h"
 #include "jov_blockview/block_pin_item.h"
+#include "jov_blockview/block_view.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -13,7 +15,9 @@
 
 namespace {
 constexpr quint32 busMagic = 0x4A425553; // "JBUS"
-constexpr quint16 busFormatVersion = 1;
+// Version 2 adds the lengths of the routed parts at both ends.
+constexpr quint16 busFormatVersion = 2;
+constexpr qreal defaultGridStep = 10.0;
 constexpr qreal pickWidth = 8.0;
 constexpr qreal handleRadius = 3.5;
 
@@ -65,6 +69,8 @@ void BlockBusItem::setPoints(const QPolygonF& points)
 {
     geometryChanging();
     m_points = points;
+    m_startLeg = 0;
+    m_endLeg = 0;
 }
 
 void BlockBusItem::setPoint(int index, const QPointF& point)
@@ -78,7 +84,13 @@ void BlockBusItem::setPoint(int index, const QPointF& point)
 void BlockBusItem::insertPoint(int index, const QPointF& point)
 {
     geometryChanging();
-    m_points.insert(qBound(0, index, int(m_points.size())), point);
+    index = qBound(0, index, int(m_points.size()));
+    const int firstOfEndLeg = int(m_points.size()) - 1 - m_endLeg;
+    m_points.insert(index, point);
+    if (index <= m_startLeg)
+        m_startLeg = qMax(0, index - 1);
+    else if (index >= firstOfEndLeg)
+        m_endLeg = qMax(0, qMin(m_endLeg, int(m_points.size()) - 2 - index));
 }
 
 void BlockBusItem::removePoint(int index)
@@ -86,7 +98,101 @@ void BlockBusItem::removePoint(int index)
     if (index < 0 || index >= m_points.size())
         return;
     geometryChanging();
+    const int count = int(m_points.size());
+    if (index >= 1 && index <= m_startLeg)
+        --m_startLeg;
+    else if (index <= count - 2 && index >= count - 1 - m_endLeg)
+        --m_endLeg;
     m_points.removeAt(index);
+    const int inner = qMax(0, int(m_points.size()) - 2);
+    m_startLeg = qBound(0, m_startLeg, inner);
+    m_endLeg = qBound(0, m_endLeg, inner - m_startLeg);
+}
+
+int BlockBusItem::handBendCount() const
+{
+    return qMax(0, int(m_points.size()) - 2 - m_startLeg - m_endLeg);
+}
+
+void BlockBusItem::keepBend(int index)
+{
+    const int count = int(m_points.size());
+    if (index < 1 || index > count - 2)
+        return;
+    if (index <= m_startLeg)
+        m_startLeg = index - 1;
+    if (index >= count - 1 - m_endLeg)
+        m_endLeg = count - 2 - index;
+}
+
+qreal BlockBusItem::gridStep() const
+{
+    const BlockView* view = blockView();
+    return view ? view->gridStep() : defaultGridStep;
+}
+
+void BlockBusItem::reroute()
+{
+    if (handBendCount() == 0) {
+        routeWhole();
+        return;
+    }
+    rerouteEnd(true);
+    rerouteEnd(false);
+}
+
+void BlockBusItem::routeWhole()
+{
+    if (m_points.size() < 2 || (!m_startPin && !m_endPin))
+        return;
+    const BusRouter router(scene(), gridStep());
+    QPolygonF route;
+    if (m_startPin && m_endPin) {
+        route = router.route(m_startPin, m_endPin);
+    } else if (m_startPin) {
+        route = router.route(m_startPin, m_points.last());
+    } else {
+        const QPolygonF back = router.route(m_endPin, m_points.first());
+        for (int i = int(back.size()) - 1; i >= 0; --i)
+            route << back.at(i);
+    }
+    if (route.size() < 2)
+        return;
+    geometryChanging();
+    m_points = route;
+    m_startLeg = int(route.size()) - 2;
+    m_endLeg = 0;
+}
+
+void BlockBusItem::rerouteEnd(bool start)
+{
+    BlockPinItem* pin = start ? m_startPin : m_endPin;
+    if (!pin)
+        return;
+    if (handBendCount() == 0) {
+        routeWhole();
+        return;
+    }
+    const BusRouter router(scene(), gridStep());
+    // The hand-placed bend nearest to this end stays; only the way to it is found again.
+    const int count = int(m_points.size());
+    const int anchor = start ? 1 + m_startLeg : count - 2 - m_endLeg;
+    const QPolygonF leg = router.route(pin, m_points.at(anchor));
+    if (leg.size() < 2)
+        return;
+    QPolygonF points;
+    if (start) {
+        points = leg.mid(0, leg.size() - 1);
+        points += m_points.mid(anchor);
+    } else {
+        points = m_points.mid(0, anchor + 1);
+        for (int i = int(leg.size()) - 2; i >= 0; --i)
+            points << leg.at(i);
+    }
+    geometryChanging();
+    const int legLength = int(leg.size()) - 2;
+    m_points = points;
+    (start ? m_startLeg : m_endLeg) = legLength;
 }
 
 int BlockBusItem::pointAt(const QPointF& point, qreal tolerance) const
@@ -139,10 +245,14 @@ QList<BlockItem*> BlockBusItem::connectedBlocks() const
 
 void BlockBusItem::pinMoved(BlockPinItem* pin)
 {
-    if (pin == m_startPin)
+    if (pin == m_startPin) {
         setPoint(0, pin->scenePos());
-    if (pin == m_endPin)
+        rerouteEnd(true);
+    }
+    if (pin == m_endPin) {
         setPoint(int(m_points.size()) - 1, pin->scenePos());
+        rerouteEnd(false);
+    }
 }
 
 void BlockBusItem::pinDestroyed(BlockPinItem* pin)
@@ -158,8 +268,8 @@ QByteArray BlockBusItem::save() const
     QByteArray data;
     QDataStream stream(&data, QIODevice::WriteOnly);
     ItemStream::writeHeader(stream, busMagic, busFormatVersion);
-    stream << qint32(m_attribute) << m_orthogonal << m_color << zValue()
-           << quint32(m_points.size());
+    stream << qint32(m_attribute) << m_orthogonal << m_color << zValue() << qint32(m_startLeg)
+           << qint32(m_endLeg) << quint32(m_points.size());
     for (const QPointF& p : m_points)
         stream << p;
     return data;
@@ -168,17 +278,25 @@ QByteArray BlockBusItem::save() const
 bool BlockBusItem::load(const QByteArray& data)
 {
     QDataStream stream(data);
-    if (!ItemStream::readHeader(stream, busMagic, busFormatVersion))
+    quint16 version = 0;
+    if (!ItemStream::readHeader(stream, busMagic, busFormatVersion, &version))
         return false;
     qint32 attribute = 0;
     bool orthogonal = false;
     QColor color;
     qreal z = 0;
+    qint32 startLeg = 0;
+    qint32 endLeg = 0;
     quint32 count = 0;
-    stream >> attribute >> orthogonal >> color >> z >> count;
+    stream >> attribute >> orthogonal >> color >> z;
+    if (version >= 2)
+        stream >> startLeg >> endLeg;
+    stream >> count;
     // Each point takes 16 bytes; a count the remaining bytes cannot hold is forged.
     if (stream.status() != QDataStream::Ok || count < 2
         || count > quint32(data.size() - stream.device()->pos()) / 16)
+        return false;
+    if (startLeg < 0 || endLeg < 0 || qint64(startLeg) + endLeg > qint64(count) - 2)
         return false;
     QPolygonF points;
     bool finite = qIsFinite(z);
@@ -197,6 +315,8 @@ bool BlockBusItem::load(const QByteArray& data)
     m_color = color;
     setZValue(z);
     setPoints(points);
+    m_startLeg = startLeg;
+    m_endLeg = endLeg;
     return true;
 }
 

@@ -302,6 +302,7 @@ void BlockView::finishBus(BlockPinItem* pin)
         if (points.at(i) == points.at(i + 1) || points.at(i) == points.at(i - 1))
             points.removeAt(i);
     bus->setPoints(points);
+    bus->reroute();
     emit actionEvent(BlockItemBase::BusAdd, { bus });
 }
 
@@ -377,6 +378,9 @@ void BlockView::releaseBusPoint(const QPointF& scenePoint)
             bus->setStartPin(pin);
         else
             bus->setEndPin(pin);
+        bus->reroute();
+    } else {
+        bus->keepBend(grab.index);
     }
     emit actionEvent(BlockItemBase::BusChange, { bus });
 }

@@ -21,4 +21,15 @@ inline bool readHeader(QDataStream& stream, quint32 magic, quint16 version)
     return stream.status() == QDataStream::Ok && readMagic == magic && readVersion == version;
 }
 
+// For items whose layout grew: any version from 1 to 'newest' is taken and reported.
+inline bool readHeader(QDataStream& stream, quint32 magic, quint16 newest, quint16* version)
+{
+    stream.setVersion(QDataStream::Qt_6_0);
+    quint32 readMagic = 0;
+    *version = 0;
+    stream >> readMagic >> *version;
+    return stream.status() == QDataStream::Ok && readMagic == magic && *version >= 1
+        && *version <= newest;
+}
+
 } // namespace ItemStream

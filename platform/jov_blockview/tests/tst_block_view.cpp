@@ -23,6 +23,7 @@ private slots:
     void draggingABusEndReconnectsIt();
     void movingABlockDragsItsBusesAndSnaps();
     void movingABlockRepaintsWhereItsDecorationWas();
+    void movingABlockKeepsTheBendsPlacedByHand();
     void rubberBandAndCtrlClickSelect();
     void deleteKeyRemovesSelectionAndItsBuses();
     void doubleClickAddsAndRemovesBends();
@@ -31,6 +32,7 @@ private slots:
 
     void blockSaveLoadRoundTrip();
     void busSaveLoadRoundTripAndReconnect();
+    void busesOfTheFirstLayoutStillLoad();
     void truncatedOrForeignBytesAreRejected_data();
     void truncatedOrForeignBytesAreRejected();
     void nestedVariantsAreNotRead();
@@ -131,9 +133,17 @@ void TestBlockView::releasingOnEmptySpaceBendsTheBus()
     QTest::mouseClick(port, Qt::LeftButton, {}, pinPoint(m_b, "in"));
 
     QCOMPARE(m_view->buses().size(), 1);
-    const QPolygonF points = m_view->buses().first()->points();
-    QCOMPARE(points.size(), 3);
-    QCOMPARE(points.at(1), m_view->snapToGrid(m_view->mapToScene(bend)));
+    BlockBusItem* bus = m_view->buses().first();
+    // The bend stays where it was put; the ways to it from both pins are routed.
+    QCOMPARE(bus->handBendCount(), 1);
+    const QPolygonF points = bus->points();
+    QVERIFY(points.contains(m_view->snapToGrid(m_view->mapToScene(bend))));
+    QCOMPARE(points.first(), m_a->pinByText("out")->scenePos());
+    QCOMPARE(points.last(), m_b->pinByText("in")->scenePos());
+    for (int i = 1; i < points.size(); ++i)
+        QVERIFY2(
+            points.at(i).x() == points.at(i - 1).x() || points.at(i).y() == points.at(i - 1).y(),
+            "segments run horizontally or vertically");
     QCOMPARE(m_actions->size(), 1);
 }
 
@@ -201,6 +211,40 @@ void TestBlockView::movingABlockDragsItsBusesAndSnaps()
     QCOMPARE(m_actions->size(), 1);
     QCOMPARE(m_actions->at(0).at(0).value<BlockItemBase::Action>(), BlockItemBase::BlockMove);
     QCOMPARE(m_actions->at(0).at(1).value<QList<QGraphicsItem*>>(), QList<QGraphicsItem*> { m_b });
+}
+
+void TestBlockView::movingABlockKeepsTheBendsPlacedByHand()
+{
+    const QPointF bend(0, 100);
+    drag(pinPoint(m_a, "out"), viewPoint(bend));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, pinPoint(m_b, "in"));
+    BlockBusItem* bus = m_view->buses().first();
+    const QPolygonF before = bus->points();
+    const int bendAt = int(before.indexOf(bend));
+    QVERIFY(bendAt > 0);
+
+    m_a->setPos(-300, -200);
+
+    // The part from the bend to the block that stayed is left as it was.
+    const QPolygonF after = bus->points();
+    QCOMPARE(bus->handBendCount(), 1);
+    QCOMPARE(after.first(), m_a->pinByText("out")->scenePos());
+    const int bendNow = int(after.indexOf(bend));
+    QVERIFY(bendNow > 0);
+    QCOMPARE(after.mid(bendNow), before.mid(bendAt));
+    for (int i = 1; i < after.size(); ++i)
+        QVERIFY(after.at(i).x() == after.at(i - 1).x() || after.at(i).y() == after.at(i - 1).y());
+
+    // Dragged by hand, a routed corner becomes a bend of its own that later moves keep.
+    QVERIFY(bendNow >= 2);
+    const QPointF corner = after.at(1);
+    const QPointF movedTo = m_view->snapToGrid(corner + QPointF(-40, 0));
+    drag(viewPoint(corner), viewPoint(movedTo));
+    QCOMPARE(bus->handBendCount(), 2);
+    QVERIFY(bus->points().contains(movedTo));
+    m_b->setPos(m_b->pos() + QPointF(0, 50));
+    QVERIFY(bus->points().contains(movedTo));
+    QVERIFY(bus->points().contains(bend));
 }
 
 void TestBlockView::movingABlockRepaintsWhereItsDecorationWas()
@@ -364,6 +408,7 @@ void TestBlockView::busSaveLoadRoundTripAndReconnect()
     bus->setAttribute(3);
     bus->setColor(QColor(200, 10, 10));
     const QByteArray busBytes = bus->save();
+    const QPolygonF busPoints = bus->points();
     const QByteArray aBytes = m_a->save();
     const QByteArray bBytes = m_b->save();
 
@@ -383,7 +428,8 @@ void TestBlockView::busSaveLoadRoundTripAndReconnect()
 
     QCOMPARE(loadedBus->attribute(), 3);
     QCOMPARE(loadedBus->color(), QColor(200, 10, 10));
-    QCOMPARE(loadedBus->points().size(), 3);
+    QCOMPARE(loadedBus->points(), busPoints);
+    QCOMPARE(loadedBus->handBendCount(), 1);
     QCOMPARE(loadedBus->connectedBlocks(), (QList<BlockItem*> { a, b }));
     QCOMPARE(a->pinAtBus(loadedBus)->text(), QString("out"));
     QCOMPARE(b->pinAtBus(loadedBus)->text(), QString("in"));
@@ -392,9 +438,25 @@ void TestBlockView::busSaveLoadRoundTripAndReconnect()
     b->setPos(b->pos() + QPointF(0, 300));
     QCOMPARE(loadedBus->points().last(), b->pinByText("in")->scenePos());
     loadedBus->setEndPin(nullptr);
-    loadedBus->setPoint(2, QPointF(500, 500));
+    loadedBus->setPoint(int(loadedBus->points().size()) - 1, QPointF(500, 500));
     m_view->reconnectAll();
     QCOMPARE(loadedBus->connectedBlocks(), QList<BlockItem*> { a });
+}
+
+void TestBlockView::busesOfTheFirstLayoutStillLoad()
+{
+    // The first layout had no lengths of routed parts: every inner point is a hand bend.
+    BlockBusItem bus;
+    const QPolygonF points = QPolygonF() << QPointF(1, 2) << QPointF(3, 4) << QPointF(5, 6);
+    bus.setPoints(points);
+    QByteArray bytes = bus.save();
+    bytes[5] = char(1);
+    bytes.remove(bytes.size() - 4 - 48 - 8, 8);
+
+    BlockBusItem loaded;
+    QVERIFY(loaded.load(bytes));
+    QCOMPARE(loaded.points(), points);
+    QCOMPARE(loaded.handBendCount(), 1);
 }
 
 void TestBlockView::truncatedOrForeignBytesAreRejected_data()
@@ -433,8 +495,11 @@ void TestBlockView::truncatedOrForeignBytesAreRejected_data()
     QByteArray nanPoint = busBytes;
     nanPoint.replace(nanPoint.size() - 48, 8, notANumber);
     QTest::newRow("point not a number") << true << nanPoint;
+    QByteArray forgedLegs = busBytes;
+    forgedLegs.replace(forgedLegs.size() - 60, 4, QByteArray("\x00\x00\x00\x02", 4));
+    QTest::newRow("routed parts longer than the bus") << true << forgedLegs;
     QByteArray nanDepth = busBytes;
-    nanDepth.replace(nanDepth.size() - 60, 8, notANumber);
+    nanDepth.replace(nanDepth.size() - 68, 8, notANumber);
     QTest::newRow("depth not a number") << true << nanDepth;
 }
 

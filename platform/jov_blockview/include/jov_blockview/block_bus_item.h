@@ -13,7 +13,9 @@ class BlockPinItem;
 
 // A wire between two pins: a polyline whose first and last points are its ends and whose
 // inner points are its bends. The bus stays at the scene origin, so its points are scene
-// coordinates. An end joined to a pin follows the pin when its block moves.
+// coordinates. An end joined to a pin follows the pin when its block moves, and the bus is
+// routed again around the blocks: wholly while it has no bends placed by hand, otherwise only
+// between the moved end and the nearest such bend.
 class JOV_BLOCKVIEW_EXPORT BlockBusItem : public BlockItemBase {
     Q_OBJECT
 public:
@@ -44,6 +46,14 @@ public:
     // point i to point i + 1), or -1.
     int segmentAt(const QPointF& point, qreal tolerance) const;
 
+    // Routes the bus again from its joined ends, as after a move of their blocks.
+    void reroute();
+    // Bends placed by hand (or given with setPoints) are kept by reroute(); the others were
+    // found by routing and lie at the start or the end of the points.
+    int handBendCount() const;
+    // From now on the bend at 'index' stays where it is; the bus's routed parts end before it.
+    void keepBend(int index);
+
     BlockPinItem* startPin() const { return m_startPin; }
     BlockPinItem* endPin() const { return m_endPin; }
     // Joins the end to the pin and moves the end onto it; null leaves the end loose.
@@ -67,6 +77,9 @@ private:
     void pinMoved(BlockPinItem* pin);
     void pinDestroyed(BlockPinItem* pin);
     void joinEnd(BlockPinItem** end, BlockPinItem* pin, int pointIndex);
+    void rerouteEnd(bool start);
+    void routeWhole();
+    qreal gridStep() const;
     QPainterPath route() const;
     void geometryChanging();
 
@@ -74,6 +87,9 @@ private:
     int m_attribute = 1;
     QColor m_color = QColor(30, 30, 30);
     QPolygonF m_points;
+    // How many inner points at each end were placed by routing rather than by hand.
+    int m_startLeg = 0;
+    int m_endLeg = 0;
     BlockPinItem* m_startPin = nullptr;
     BlockPinItem* m_endPin = nullptr;
 };
