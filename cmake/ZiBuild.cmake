@@ -13,6 +13,22 @@ if(ZI_SANITIZE)
         # Any undefined-behaviour report must fail the test that caused it.
         add_compile_options(-fno-sanitize-recover=all)
     endif()
+    if("undefined" IN_LIST ZI_SANITIZE)
+        # GCC leaves this check out of 'undefined'; a double cast to an integer it cannot hold
+        # is undefined all the same.
+        add_compile_options(-fsanitize=float-cast-overflow)
+        add_link_options(-fsanitize=float-cast-overflow)
+    endif()
+endif()
+
+if(ZI_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR ZI_SANITIZE)
+        message(FATAL_ERROR "ZI_FUZZ needs Clang (CMAKE_CXX_COMPILER=clang++) and no ZI_SANITIZE")
+    endif()
+    # Every library is instrumented for coverage; only the fuzz targets link libFuzzer itself.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
 endif()
 
 set(ZI_SUPPRESSIONS_DIR ${PROJECT_SOURCE_DIR}/scripts/sanitizers)

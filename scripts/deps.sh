@@ -14,7 +14,7 @@ packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    mariadb-server mariadb-client socat clang ccache xvfb xauth
+    mariadb-server mariadb-client socat clang libclang-rt-14-dev ccache xvfb xauth
 )
 [ "${1:-all}" = run ] || packages+=("${test_packages[@]}")
 

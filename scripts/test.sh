@@ -46,4 +46,5 @@ echo "== libzim and ethserver tests with ThreadSanitizer"
 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" || status=1
 echo "== The installed suite, used from outside"
 "$top/scripts/check-install.sh" "$clang" || status=1
+"$top/scripts/fuzz.sh" || status=1
 exit $status

@@ -62,8 +62,11 @@ ZiDumpParser::ZiDumpParser(const ZiString& text)
 
 QTreeWidgetItem* ZiDumpParser::newEntry(std::string_view name, std::string_view value)
 {
-    return new QTreeWidgetItem(
+    auto* entry = new QTreeWidgetItem(
         QStringList { sharedText(name, maxSharedLength), sharedText(value, maxSharedValueLength) });
+    // The service filter looks at pairs as well as sections.
+    noteClassEntry(entry, name);
+    return entry;
 }
 
 QString ZiDumpParser::sharedText(std::string_view s, std::size_t maxLength)
@@ -112,6 +115,18 @@ void ZiDumpParser::findMatchingBraces()
             open.pop_back();
         }
     }
+}
+
+std::size_t ZiDumpParser::nextLineFeed(std::size_t from)
+{
+    // As for braces: one search per line of the text, however many sections share a line.
+    if (m_nextLineFeed < from || m_nextLineFeed == std::string_view::npos) {
+        const void* found = std::memchr(m_text.data() + from, '\n', m_text.size() - from);
+        m_nextLineFeed = found
+            ? static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data())
+            : m_text.size();
+    }
+    return m_nextLineFeed;
 }
 
 std::size_t ZiDumpParser::nextBrace(std::size_t from)
@@ -167,8 +182,7 @@ void ZiDumpParser::readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>
             stack.pop_back();
             continue;
         }
-        std::size_t lineEnd = m_text.find('\n', frame.cursor);
-        lineEnd = std::min(lineEnd == std::string_view::npos ? m_text.size() : lineEnd, frame.end);
+        const std::size_t lineEnd = std::min(nextLineFeed(frame.cursor), frame.end);
         const std::size_t k = nextBrace(frame.cursor);
         if (k < m_braces.size() && m_braces[k] < lineEnd) {
             const Header header = readHeader(frame.cursor, m_braces[k]);

@@ -53,6 +53,8 @@ private:
     void findMatchingBraces();
     bool isShielded(std::size_t pos) const;
     std::size_t nextBrace(std::size_t from);
+    // The first line feed at or after 'from', or the text's size.
+    std::size_t nextLineFeed(std::size_t from);
     static constexpr std::size_t maxSharedTexts = 4096;
     static constexpr std::size_t maxSharedLength = 40;
     // Values are mostly unique; only the short ones ("true", "3") repeat often.
@@ -80,6 +82,7 @@ private:
     std::vector<std::size_t> m_braces;
     std::vector<std::size_t> m_matches;
     std::size_t m_nextBrace = 0;
+    std::size_t m_nextLineFeed = std::string_view::npos;
     QList<QTreeWidgetItem*> m_classEntries;
     std::unordered_map<std::string_view, QString> m_shared;
     std::unordered_map<std::string, QString> m_counts;

@@ -118,6 +118,11 @@ void readPlainValue(QStringView text, ParsedLine* parsed)
     parsed->comment = text.mid(commentStart + 1).trimmed().toString();
 }
 
+bool tooDeep(const QStringList& name, qsizetype depthAbove = 0)
+{
+    return depthAbove + name.size() > QZiConfig::maxNameDepth;
+}
+
 ParsedLine parseSection(QStringView line)
 {
     const qsizetype close = line.indexOf(QLatin1Char(']'));
@@ -130,6 +135,8 @@ ParsedLine parseSection(QStringView line)
         parsed.name = splitName(inner);
         if (parsed.name.isEmpty())
             return invalidLine("the section name has an empty part");
+        if (tooDeep(parsed.name))
+            return invalidLine("the section name has too many parts");
     }
     if (!readTrailingComment(line.mid(close + 1), &parsed.comment))
         return invalidLine("text follows the section name");
@@ -204,9 +211,19 @@ QZiConfig::QZiConfig(const QString& path, QIODevice::OpenMode mode, int fileType
 
 bool QZiConfig::readContents()
 {
-    // read() with a limit, not size(): pipes and devices report no size.
-    const QByteArray bytes = read(maxFileSize + 1);
-    if (bytes.size() > maxFileSize) {
+    // Read in pieces up to the limit, not in one read of the limit's size (which would take that
+    // much memory for any file) nor by size() alone (pipes and devices report none).
+    constexpr qint64 piece = 64 * 1024;
+    QByteArray bytes;
+    bool tooLarge = !isSequential() && size() > maxFileSize;
+    while (!tooLarge) {
+        const QByteArray chunk = read(piece);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        tooLarge = bytes.size() > maxFileSize;
+    }
+    if (tooLarge) {
         qDebug() << "[QZiConfig] Refused" << fileName() << ": larger than" << maxFileSize
                  << "bytes";
         return false;
@@ -220,6 +237,10 @@ QZiConfigEntry QZiConfig::parse(const QString& text, QStringList* errors)
 {
     QZiConfigEntry root;
     QStringList section;
+    // Lines below a section header only ever add entries inside that section's entry, never
+    // next to it or above it, so its address holds until the next header; looking it up once
+    // per header keeps the time linear however deep the section is.
+    QZiConfigEntry* sectionEntry = &root;
     QStringView rest(text);
     if (rest.startsWith(QChar(0xFEFF)))
         rest = rest.mid(1);
@@ -233,15 +254,20 @@ QZiConfigEntry QZiConfig::parse(const QString& text, QStringList* errors)
         switch (parsed.kind) {
         case ParsedLine::Blank:
             break;
-        case ParsedLine::Section: {
+        case ParsedLine::Section:
             section = parsed.name;
-            QZiConfigEntry& entry = ensurePath(root, section, lineNumber);
+            sectionEntry = &ensurePath(root, section, lineNumber);
             if (!parsed.comment.isEmpty())
-                entry.setComment(parsed.comment);
+                sectionEntry->setComment(parsed.comment);
             break;
-        }
         case ParsedLine::Assignment:
-            ensurePath(root, section + parsed.name, lineNumber)
+            if (tooDeep(parsed.name, section.size())) {
+                if (errors)
+                    errors->append(
+                        QStringLiteral("line %1: the name has too many parts").arg(lineNumber));
+                break;
+            }
+            ensurePath(*sectionEntry, parsed.name, lineNumber)
                 .setValue(parsed.value, parsed.comment, lineNumber);
             break;
         case ParsedLine::Invalid:

@@ -29,6 +29,9 @@
 // - A name defined twice keeps the value, the comment and the line of its later definition.
 // - A line that fits none of the forms above is skipped; parseErrors() names it.
 //
+// - A name, its section's parts included, may have at most maxNameDepth parts; a deeper one is a
+//   skipped line.
+//
 // Files larger than maxFileSize bytes, and open modes that could write, are refused: the reader
 // then stays closed.
 class JOV_UTILS_EXPORT QZiConfig : public QFile {
@@ -37,6 +40,7 @@ class JOV_UTILS_EXPORT QZiConfig : public QFile {
 public:
     enum FileType { TextFile = 0 };
     static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
+    static constexpr int maxNameDepth = 256;
 
     explicit QZiConfig(const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly,
         int fileType = TextFile, QObject* parent = nullptr);

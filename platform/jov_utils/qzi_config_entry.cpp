@@ -2,8 +2,17 @@
 
 QZiConfigEntry::QZiConfigEntry(const QString& name, const QString& path)
     : m_name(name)
-    , m_path(path)
+    , m_path(
+          path.isEmpty() ? nullptr : std::make_shared<const PathLink>(PathLink { path, nullptr }))
 {
+}
+
+QString QZiConfigEntry::path() const
+{
+    QStringList parts;
+    for (const PathLink* link = m_path.get(); link; link = link->parent.get())
+        parts.prepend(link->part);
+    return parts.join(QLatin1Char('.'));
 }
 
 const QZiConfigEntry* QZiConfigEntry::child(const QString& name) const
@@ -25,8 +34,9 @@ QZiConfigEntry& QZiConfigEntry::ensureChild(const QString& name, int line)
     const auto found = m_childIndex.constFind(name);
     if (found != m_childIndex.constEnd())
         return m_children[found.value()];
-    const QString childPath = m_path.isEmpty() ? name : m_path + QLatin1Char('.') + name;
-    QZiConfigEntry entry(name, childPath);
+    QZiConfigEntry entry;
+    entry.m_name = name;
+    entry.m_path = std::make_shared<const PathLink>(PathLink { name, m_path });
     entry.m_line = line;
     m_childIndex.insert(name, m_children.size());
     m_children.append(entry);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // One entry of a configuration tree read by QZiConfig: a name, an optional value, a comment and
 // the line it was (last) defined on. Entries hold their child entries by value; copies are cheap
 // because Qt's containers share their data until one side changes.
@@ -17,7 +19,7 @@ public:
     // The last part of the dotted name ("port" for "database.port").
     QString name() const { return m_name; }
     // The full dotted name from the root ("database.port"); empty for the root.
-    QString path() const { return m_path; }
+    QString path() const;
     QString value() const { return m_value; }
     QString comment() const { return m_comment; }
     // Line number in the file, counted from 1; 0 for entries that come from no line.
@@ -39,8 +41,15 @@ public:
     QZiConfigEntry& ensureChild(const QString& name, int line);
 
 private:
+    // An entry shares the links of its parent's path instead of a copy of the whole text, so
+    // that deep names take memory in proportion to their depth, not its square.
+    struct PathLink {
+        QString part;
+        std::shared_ptr<const PathLink> parent;
+    };
+
     QString m_name;
-    QString m_path;
+    std::shared_ptr<const PathLink> m_path;
     QString m_value;
     QString m_comment;
     int m_line = 0;

@@ -94,6 +94,9 @@ private slots:
             << QByteArray("application {\nenum(E) {\nA: 1\n\"x\"\n}\n}") << "enum|E\n  |A: 1\n  |x";
         QTest::newRow("unterminated section runs to the end")
             << QByteArray("application {\nproperties {\na: 1\nb: 2") << "properties|\n  a|1\n  b|2";
+        QTest::newRow("sections sharing one line")
+            << QByteArray("application {\nZiObjects {properties {x: 1}properties {y: 2}} z: 3\n}")
+            << "ZiObjects|\n  properties|\n    x|1\n  properties|\n    y|2\nz|3";
         QTest::newRow("unterminated argument")
             << QByteArray("application {\nx(abc {\n}\n}") << "x|abc";
     }
@@ -132,6 +135,22 @@ private slots:
         hideService()->setChecked(true);
         build(dump);
         QCOMPARE(treeText(tree()), hidden);
+    }
+
+    // Pairs whose key starts with "class" are filtered as sections are: a fresh tree must look
+    // exactly as toggling the box makes it.
+    void newDumpFiltersPairEntries()
+    {
+        hideService()->setChecked(true);
+        build("application {\nclass Device: \"printer __S__\"\nproperties {\n"
+              "class name: \"__S__ helper\"\nclassic: plain\n}\n}");
+        const QString built = treeText(tree());
+        QCOMPARE(built,
+            QString("class Device|printer __S__ (hidden)\nproperties|\n"
+                    "  class name|__S__ helper (hidden)\n  classic|plain"));
+        hideService()->setChecked(false);
+        hideService()->setChecked(true);
+        QCOMPARE(treeText(tree()), built);
     }
 
     void buildDumpSectionLeavesTheRest()

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDataStream>
+#include <QDateTime>
 #include <QPointF>
 #include <QSizeF>
 
@@ -54,6 +55,27 @@ bool readStringList(QDataStream& stream, QVariant* value)
     return true;
 }
 
+// QDataStream's own form of a date-time may name a time zone, and reading it back makes Qt open
+// that name below the zone-info folder: forged bytes could name any file (standard input, a
+// FIFO) and block the reader. A date-time is therefore stored as its moment alone, UTC
+// milliseconds, and read back in UTC; its time zone is not kept.
+void writeDateTime(QDataStream& stream, const QDateTime& dateTime)
+{
+    stream << quint32(QMetaType::QDateTime) << qint8(0) << qint8(dateTime.isValid())
+           << qint64(dateTime.isValid() ? dateTime.toMSecsSinceEpoch() : 0);
+}
+
+bool readDateTime(QDataStream& stream, QVariant* value)
+{
+    qint8 valid = 0;
+    qint64 msecs = 0;
+    stream >> valid >> msecs;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    *value = valid ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC) : QDateTime();
+    return true;
+}
+
 bool readValue(QDataStream& stream, QVariant* value)
 {
     // The layout is the one QDataStream gives a QVariant: type id, null flag, payload.
@@ -72,6 +94,8 @@ bool readValue(QDataStream& stream, QVariant* value)
     }
     if (typeId == QMetaType::QStringList)
         return readStringList(stream, value);
+    if (typeId == QMetaType::QDateTime)
+        return readDateTime(stream, value);
     const QMetaType type { int(typeId) };
     QVariant result(type);
     if (!type.load(stream, result.data()))
@@ -125,7 +149,9 @@ void PropertyStorage::writeProperties(QDataStream& stream) const
     stream << quint32(m_properties.size());
     for (const Property& p : m_properties) {
         stream << p.name << p.comment;
-        if (isStorableType(p.value.typeId()))
+        if (p.value.typeId() == QMetaType::QDateTime)
+            writeDateTime(stream, p.value.toDateTime());
+        else if (isStorableType(p.value.typeId()))
             stream << p.value;
         else
             stream << QVariant(); // never written as bytes we would refuse to read back

@@ -3,6 +3,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& contents)
@@ -38,6 +44,10 @@ private slots:
     void refusesToWrite();
     void refusesUnknownFileType();
     void refusesOversizedFile();
+    void readsFileOfTheLimitsSize();
+    void readsFromPipe();
+    void limitsNameDepth_data();
+    void limitsNameDepth();
 
 private:
     QTemporaryDir m_dir;
@@ -274,6 +284,78 @@ void TestQZiConfig::refusesOversizedFile()
     QZiConfig config(path);
     QVERIFY(!config.isOpen());
     QVERIFY(!config.find("a"));
+}
+
+void TestQZiConfig::readsFileOfTheLimitsSize()
+{
+    const QString path = writeFile(m_dir, QStringLiteral("limit.conf"), "a = 1\n#");
+    QFile file(path);
+    QVERIFY(file.resize(QZiConfig::maxFileSize));
+    QZiConfig config(path);
+    QVERIFY(config.isOpen());
+    QCOMPARE(config.getValue("a").value(), QStringLiteral("1"));
+}
+
+void TestQZiConfig::readsFromPipe()
+{
+    const QByteArray path = m_dir.filePath(QStringLiteral("pipe.conf")).toLocal8Bit();
+    QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    std::thread writer([&path] {
+        const int fd = ::open(path.constData(), O_WRONLY);
+        const char text[] = "[db]\nport = 3306\n";
+        if (fd >= 0 && ::write(fd, text, sizeof text - 1) == qsizetype(sizeof text - 1))
+            ::close(fd);
+    });
+    QZiConfig config(QString::fromLocal8Bit(path));
+    writer.join();
+    QVERIFY(config.isOpen());
+    QCOMPARE(config.getValue("db.port").value(), QStringLiteral("3306"));
+}
+
+// Every entry of a deep name is one level of the tree; past the limit the line is skipped, so a
+// file of dotted names cannot make a tree deep enough to exhaust time, memory or the stack.
+void TestQZiConfig::limitsNameDepth_data()
+{
+    const auto dotted = [](int parts) {
+        QByteArray name = "a";
+        for (int i = 1; i < parts; ++i)
+            name += ".a";
+        return name;
+    };
+    const int limit = QZiConfig::maxNameDepth;
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("depth");
+
+    QTest::newRow("name at the limit") << dotted(limit) + " = 1" << 0 << limit;
+    QTest::newRow("name beyond the limit") << dotted(limit + 1) + " = 1" << 1 << 0;
+    QTest::newRow("section at the limit") << "[" + dotted(limit) + "]" << 0 << limit;
+    QTest::newRow("section beyond the limit") << "[" + dotted(limit + 1) + "]" << 1 << 0;
+    QTest::newRow("section and name beyond the limit")
+        << "[" + dotted(limit - 1) + "]\nb.c = 1\nd = 2" << 1 << limit;
+    QTest::newRow("64000 parts") << dotted(64000) + " = 1" << 1 << 0;
+    QTest::newRow("deep section and many lines")
+        << "[" + dotted(8000) + "]\n" + QByteArray("x = 1\n").repeated(8000) << 1 << 1;
+}
+
+void TestQZiConfig::limitsNameDepth()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, errors);
+    QFETCH(int, depth);
+
+    QZiConfig config(writeFile(m_dir, QStringLiteral("deep.conf"), contents));
+    QVERIFY(config.isOpen());
+    QCOMPARE(config.parseErrors().size(), errors);
+    int levels = 0;
+    const QZiConfigEntry* entry = &config.root();
+    while (!entry->children().isEmpty()) {
+        entry = &entry->children().last();
+        ++levels;
+    }
+    QCOMPARE(levels, depth);
+    if (depth > 0)
+        QCOMPARE(entry->path().count(QLatin1Char('.')), depth - 1);
 }
 
 QTEST_APPLESS_MAIN(TestQZiConfig)

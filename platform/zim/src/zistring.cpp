@@ -274,7 +274,8 @@ long long ZiString::toLongLong(bool* ok, int base) const
     errno = 0;
     char* end = nullptr;
     const long long value = text.isEmpty() ? 0 : std::strtoll(text.data(), &end, base);
-    const bool valid = !text.isEmpty() && errno == 0 && end && *end == '\0';
+    // The number must take up the whole text: one with a NUL inside is no number.
+    const bool valid = !text.isEmpty() && errno == 0 && end == text.data() + text.size();
     if (ok)
         *ok = valid;
     return valid ? value : 0;
@@ -296,7 +297,7 @@ double ZiString::toDouble(bool* ok) const
     errno = 0;
     char* end = nullptr;
     const double value = text.isEmpty() ? 0.0 : std::strtod(text.data(), &end);
-    const bool valid = !text.isEmpty() && errno == 0 && end && *end == '\0';
+    const bool valid = !text.isEmpty() && errno == 0 && end == text.data() + text.size();
     if (ok)
         *ok = valid;
     return valid ? value : 0.0;

@@ -1,5 +1,23 @@
 #include "zim/zivariant.h"
 
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Casting a double outside the range of long long is undefined; such values give 0.
+long long doubleToLongLong(double value)
+{
+    // -2^63 is exact as a double; 2^63 is the first value above the range.
+    constexpr double lowest = -9223372036854775808.0;
+    constexpr double beyond = 9223372036854775808.0;
+    if (!(value >= lowest && value < beyond))
+        return 0;
+    return static_cast<long long>(value);
+}
+
+} // namespace
+
 ZiVariant::ZiVariant(bool value)
     : m_type(Bool)
     , m_value(value)
@@ -79,15 +97,21 @@ long long ZiVariant::toLongLong() const
     if (const auto* i = std::get_if<long long>(&m_value))
         return *i;
     if (const auto* u = std::get_if<unsigned long long>(&m_value))
-        return static_cast<long long>(*u);
+        return *u <= static_cast<unsigned long long>(LLONG_MAX) ? static_cast<long long>(*u) : 0;
     if (const auto* d = std::get_if<double>(&m_value))
-        return static_cast<long long>(*d);
+        return doubleToLongLong(*d);
     if (const auto* s = std::get_if<ZiString>(&m_value)) {
         bool ok = false;
         const long long value = s->toLongLong(&ok, 0);
-        return ok ? value : static_cast<long long>(s->toDouble());
+        return ok ? value : doubleToLongLong(s->toDouble());
     }
     return 0;
+}
+
+int ZiVariant::toInt() const
+{
+    const long long value = toLongLong();
+    return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : 0;
 }
 
 double ZiVariant::toDouble() const

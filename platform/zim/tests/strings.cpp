@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 TEST(ZiString, takeOperations)
 {
     ZiString text("  first word\nsecond line\nthird");
@@ -93,4 +96,59 @@ TEST(ZiVariant, conversions)
     EXPECT_EQ(ZiVariant(true).toString(), "true");
     EXPECT_FALSE(ZiVariant().isValid());
     EXPECT_EQ(ZiVariant(ZiString("x")).type(), ZiVariant::String);
+}
+
+// Numbers that do not fit give 0, as text that is no number does; a cast would be undefined
+// (NaN, infinity, beyond long long) or keep only the low bits (beyond int).
+struct VariantNumberCase {
+    const char* name;
+    ZiVariant variant;
+    long long asLongLong;
+    int asInt;
+};
+
+class ZiVariantNumbers : public testing::TestWithParam<VariantNumberCase> { };
+
+TEST_P(ZiVariantNumbers, outOfRangeGivesZero)
+{
+    const VariantNumberCase& c = GetParam();
+    EXPECT_EQ(c.variant.toLongLong(), c.asLongLong);
+    EXPECT_EQ(c.variant.toInt(), c.asInt);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZiVariant, ZiVariantNumbers,
+    testing::Values(VariantNumberCase { "nanText", ZiVariant(ZiString("nan")), 0, 0 },
+        VariantNumberCase { "infText", ZiVariant(ZiString("inf")), 0, 0 },
+        VariantNumberCase { "beyondLongLongText", ZiVariant(ZiString("1e19")), 0, 0 },
+        VariantNumberCase { "blanksAndHugeNegative", ZiVariant(ZiString(" -2e30 ")), 0, 0 },
+        VariantNumberCase { "hugeDouble", ZiVariant(1e300), 0, 0 },
+        VariantNumberCase { "nanDouble", ZiVariant(std::nan("")), 0, 0 },
+        VariantNumberCase { "beyondIntText", ZiVariant(ZiString("4294967297")), 4294967297LL, 0 },
+        VariantNumberCase { "beyondLongLongUnsigned", ZiVariant(1ULL << 63), 0, 0 },
+        VariantNumberCase { "intMinText", ZiVariant(ZiString("-2147483648")), INT_MIN, INT_MIN },
+        VariantNumberCase {
+            "lowestLongLongDouble", ZiVariant(-9223372036854775808.0), LLONG_MIN, 0 },
+        VariantNumberCase { "realTextTruncated", ZiVariant(ZiString("-2.9e3")), -2900, -2900 },
+        VariantNumberCase { "doubleTruncated", ZiVariant(-7.9), -7, -7 }),
+    [](const testing::TestParamInfo<VariantNumberCase>& info) { return info.param.name; });
+
+TEST(ZiString, numberMustTakeTheWholeText)
+{
+    bool ok = true;
+    EXPECT_EQ(ZiString("12\0"
+                       "3",
+                  4)
+                  .toInt(&ok),
+        0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ZiString("1.5\0"
+                       "9",
+                  5)
+                  .toDouble(&ok),
+        0.0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ZiString(" 4294967297 ").toInt(&ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ZiString(" 4294967297 ").toLongLong(&ok), 4294967297LL);
+    EXPECT_TRUE(ok);
 }

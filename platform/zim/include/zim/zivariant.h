@@ -57,8 +57,10 @@ public:
     bool isValid() const { return m_type != Invalid; }
 
     bool toBool() const;
+    // Numbers that do not fit the result (a too large value, NaN, infinity) give 0, as text that
+    // is no number does.
     long long toLongLong() const;
-    int toInt() const { return static_cast<int>(toLongLong()); }
+    int toInt() const;
     double toDouble() const;
     ZiString toString() const;
     ZiStringList toStringList() const;
