@@ -35,7 +35,8 @@ QStringList comboTexts(const QComboBox* box)
 }
 
 // A text that ends a literal early on MariaDB unless the driver escapes its backslashes.
-const QString trickyText = QStringLiteral("it's a \\ back'slash\\");
+// The colon and question mark must not be taken for placeholders of a prepared statement.
+const QString trickyText = QStringLiteral("it's a \\ back'slash :x ? \\");
 
 } // namespace
 

@@ -1,0 +1,152 @@
+#include "master_detail_window.h"
+
+#include "sample_database.h"
+#include "sql_database.h"
+#include "sql_record_widget.h"
+#include "sql_table_widget.h"
+#include "ui_master_detail_window.h"
+
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+MasterDetailWindow::MasterDetailWindow(const QString& connectionName, QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui_MasterDetailWindow)
+    , connectionName(connectionName)
+{
+    // The resources live in a static library, whose unreferenced objects the linker drops.
+    Q_INIT_RESOURCE(sql_master_detail);
+    ui->setupUi(this);
+    configureTable();
+    configureForm();
+    connect(ui->widgetTable, &SQLTableWidget::recordClicked, this, &MasterDetailWindow::showRecord);
+}
+
+MasterDetailWindow::~MasterDetailWindow() { delete ui; }
+
+SQLTableWidget* MasterDetailWindow::table() const { return ui->widgetTable; }
+
+SQLRecordWidget* MasterDetailWindow::form() const { return ui->widgetRecord; }
+
+QString MasterDetailWindow::statusText() const { return ui->labelStatus->text(); }
+
+void MasterDetailWindow::configureTable()
+{
+    // The form is where items are edited; the table only lists and finds them.
+    ui->widgetTable->setReadOnly(true);
+    ui->widgetTable->setLineNewVisible(false);
+    ui->widgetTable->setConnectionName(connectionName);
+    ui->widgetTable->setTableName(SampleDatabase::itemsTable());
+}
+
+void MasterDetailWindow::configureForm()
+{
+    SQLRecordWidget* form = ui->widgetRecord;
+    form->setConnectionName(connectionName);
+    form->hideField(SampleDatabase::keyColumn());
+    form->setFieldType(QStringLiteral("flag"), QStringLiteral("b"));
+    form->setFieldType(QStringLiteral("colour"), QStringLiteral("c"));
+    form->setFieldType(QStringLiteral("tags"), QStringLiteral("l"));
+    form->addRelation(QStringLiteral("owner"), SampleDatabase::ownersTable(),
+        SampleDatabase::keyColumn(), QStringLiteral("name"));
+    form->addTranslation(QStringLiteral(":/sql_master_detail/items.cfg"));
+    form->updateRelations();
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    form->setRecord(db.record(SampleDatabase::itemsTable()), true);
+}
+
+void MasterDetailWindow::showRecord(const QSqlRecord& clicked)
+{
+    // The table's row may show related columns by their display text: only the key is taken.
+    const QVariant itemKey = clicked.value(SampleDatabase::keyColumn());
+    if (!itemKey.isValid() || itemKey.isNull())
+        return;
+    showItem(itemKey);
+}
+
+void MasterDetailWindow::showItem(const QVariant& itemKey)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                      .arg(identifier(SampleDatabase::itemsTable()),
+                          identifier(SampleDatabase::keyColumn())));
+    query.addBindValue(itemKey);
+    if (!query.exec() || !query.next()) {
+        setStatus(
+            tr("Item %1 cannot be read: %2").arg(itemKey.toString(), query.lastError().text()));
+        return;
+    }
+    ui->widgetRecord->updateRelations();
+    ui->widgetRecord->setRecord(query.record());
+    key = itemKey;
+    ui->buttonSave->setEnabled(true);
+    setStatus(tr("Item %1").arg(key.toString()));
+}
+
+void MasterDetailWindow::on_buttonSave_clicked()
+{
+    const QString assignments = ui->widgetRecord->getUpdateQuery();
+    if (!key.isValid() || assignments.isEmpty())
+        return;
+    const QString statement = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                  .arg(identifier(SampleDatabase::itemsTable()), assignments,
+                                      identifier(SampleDatabase::keyColumn()));
+    if (!run(QStringLiteral("[UPDATE]"), statement, key))
+        return;
+    ui->widgetTable->updateTable(true);
+    const QVariant savedKey = key;
+    showItem(savedKey);
+    setStatus(tr("Item %1 saved.").arg(savedKey.toString()));
+}
+
+void MasterDetailWindow::on_buttonNew_clicked()
+{
+    const QString statement
+        = QStringLiteral("INSERT INTO %1 %2")
+              .arg(identifier(SampleDatabase::itemsTable()), ui->widgetRecord->getValuesQuery());
+    QVariant newKey;
+    if (!run(QStringLiteral("[INSERT]"), statement, QVariant(), &newKey))
+        return;
+    ui->widgetTable->updateTable(true);
+    if (newKey.isValid()) {
+        showItem(newKey);
+        setStatus(tr("Item %1 added.").arg(newKey.toString()));
+    } else {
+        setStatus(tr("Item added."));
+    }
+}
+
+void MasterDetailWindow::on_buttonClear_clicked()
+{
+    ui->widgetRecord->clearValues();
+    key = QVariant();
+    ui->buttonSave->setEnabled(false);
+    setStatus(tr("New item: fill in the form and press New."));
+}
+
+bool MasterDetailWindow::run(
+    const QString& tag, const QString& statement, const QVariant& bound, QVariant* insertId)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(statement);
+    if (bound.isValid())
+        query.addBindValue(bound);
+    if (!query.exec()) {
+        qDebug().noquote() << tag << statement;
+        qDebug() << query.lastError();
+        setStatus(tr("The database refused the change: %1").arg(query.lastError().text()));
+        return false;
+    }
+    if (insertId)
+        *insertId = query.lastInsertId();
+    return true;
+}
+
+void MasterDetailWindow::setStatus(const QString& text) { ui->labelStatus->setText(text); }
+
+QString MasterDetailWindow::identifier(const QString& name) const
+{
+    return SQLDatabase::identifier(name, connectionName);
+}
