@@ -1,5 +1,7 @@
 #include "column_properties.h"
 
+#include "sql_database.h"
+
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -34,6 +36,17 @@ QString ColumnProperties::fullName() const
     if (relationTable.isEmpty())
         return relationDisplay;
     return relationTable + QLatin1Char('.') + relationDisplay;
+}
+
+QString ColumnProperties::fullName(const QString& connectionName) const
+{
+    auto sql = [&connectionName](
+                   const QString& name) { return SQLDatabase::identifier(name, connectionName); };
+    if (!hasRelation())
+        return sql(table) + QLatin1Char('.') + sql(name);
+    if (relationTable.isEmpty())
+        return sql(relationDisplay);
+    return sql(relationTable) + QLatin1Char('.') + sql(relationDisplay);
 }
 
 int ColumnProperties::typeFromString(const QString& typeName)

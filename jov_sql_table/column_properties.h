@@ -34,8 +34,11 @@ public:
     ColumnProperties(const ColumnProperties& other) = default;
     ColumnProperties& operator=(const ColumnProperties& other) = default;
 
-    // The column as it is written in a select list, a condition or an ORDER BY.
+    // The column as it is written in a select list, a condition or an ORDER BY: the related
+    // table's display column for a relation, else table.column.
     QString fullName() const;
+    // fullName() with every name written as SQL for the connection (SQLDatabase::identifier).
+    QString fullName(const QString& connectionName) const;
     bool hasRelation() const;
 
     // Maps a lower-case type name to a DataType; case-sensitive.

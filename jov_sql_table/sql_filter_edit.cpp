@@ -69,8 +69,8 @@ QString SQLFilterEdit::filter() const
     if (value.isEmpty())
         return QString();
     if (properties.isText && op == Like) {
-        return properties.fullName() + QLatin1String(" LIKE ")
+        return properties.fullName(connectionName) + QLatin1String(" LIKE ")
             + SQLLiteral::containsPattern(edit->rawValue(false), connectionName);
     }
-    return properties.fullName() + QLatin1String(comparisons[op]) + value;
+    return properties.fullName(connectionName) + QLatin1String(comparisons[op]) + value;
 }

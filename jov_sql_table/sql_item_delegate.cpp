@@ -1,6 +1,7 @@
 #include "sql_item_delegate.h"
 
 #include "sql_database.h"
+#include "sql_float_spin_box.h"
 #include "sql_query_model.h"
 
 #include <QComboBox>
@@ -29,6 +30,13 @@ QWidget* SQLItemDelegate::createEditor(
     ColumnProperties& record = columns[column];
     if (record.hasRelation())
         return createRelationEditor(parent, option, index, record);
+    if (record.type == ColumnProperties::Float) {
+        // Qt's own editor for doubles rounds to two decimals.
+        auto* spin = new SQLFloatSpinBox(parent);
+        spin->setFrame(false);
+        spin->setRange(-1e300, 1e300);
+        return spin;
+    }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     applyDisplayFormat(editor);
     return editor;
@@ -80,9 +88,11 @@ QString SQLItemDelegate::displayText(const QVariant& value, const QLocale& local
 void SQLItemDelegate::setModelData(
     QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+    const bool wasCommitting = committing;
+    committing = true;
+    if (auto* box = qobject_cast<QComboBox*>(editor))
         model->setData(index, box->currentData(), Qt::EditRole);
-        return;
-    }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
+    committing = wasCommitting;
 }

@@ -21,6 +21,8 @@ public:
     QString displayText(const QVariant& value, const QLocale& locale) const override;
     void setModelData(
         QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // True while an editor's value is being written to the model: its editor is still open.
+    bool isCommitting() const { return committing; }
 
 private:
     QWidget* createRelationEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -31,4 +33,5 @@ private:
     QVector<int>& columnMap;
     bool& readOnly;
     QString connectionName;
+    mutable bool committing = false;
 };

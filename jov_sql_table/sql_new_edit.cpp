@@ -16,6 +16,8 @@ SQLNewEdit::SQLNewEdit(
     useCheck->setChecked(true);
     useCheck->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     connect(useCheck, &QCheckBox::toggled, edit, &SQLUniEdit::setEnabled);
+    connect(edit, &SQLUniEdit::valueChanged, this, [this]() { given = true; });
+    connect(useCheck, &QCheckBox::clicked, this, [this](bool on) { given = given || on; });
 
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,6 +42,7 @@ void SQLNewEdit::setProp(const ColumnProperties& properties)
 {
     this->properties = properties;
     edit->setProp(properties);
+    given = false;
     fitCheckToColumn();
 }
 
@@ -51,3 +54,5 @@ void SQLNewEdit::fitCheckToColumn()
 }
 
 bool SQLNewEdit::isUsed() const { return useCheck->isChecked(); }
+
+bool SQLNewEdit::isIncluded() const { return given && isUsed(); }

@@ -21,6 +21,9 @@ public:
     void setProp(const ColumnProperties& properties);
     SQLUniEdit* valueEdit() const { return edit; }
     bool isUsed() const;
+    // The value takes part in an INSERT: its box is checked, and the user changed the value or
+    // checked the box; the editor's own starting value (0, today's date) never counts.
+    bool isIncluded() const;
 
 private:
     // A column that must have a value is always part of the INSERT.
@@ -29,4 +32,5 @@ private:
     ColumnProperties properties;
     SQLUniEdit* edit;
     QCheckBox* useCheck;
+    bool given = false;
 };

@@ -1,5 +1,7 @@
 #include "sql_query_model.h"
 
+#include "sql_database.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QSqlDatabase>
@@ -93,8 +95,11 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
     const QVariant key = shown.value(0);
 
     // Bound values: the cell's text never becomes part of the statement.
-    const QString statement = QLatin1String("UPDATE ") + tableName + QLatin1String(" SET ")
-        + target.name + QLatin1String("=? WHERE ") + columns.first().name + QLatin1String("=?");
+    const QString table = SQLDatabase::identifier(tableName, connectionName);
+    const QString keyName = SQLDatabase::identifier(columns.first().name, connectionName);
+    const QString statement = QLatin1String("UPDATE ") + table + QLatin1String(" SET ")
+        + SQLDatabase::identifier(target.name, connectionName) + QLatin1String("=? WHERE ")
+        + keyName + QLatin1String("=?");
     QSqlDatabase db = QSqlDatabase::database(connectionName);
     if (!showsColumns(shown, index.column(), columns.first(), target)) {
         qDebug() << "[UPDATE]" << statement << "Not written: the cell does not show that column";
@@ -102,7 +107,7 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     // A first column that is not unique would let one cell overwrite other rows. When the count
     // fails, the UPDATE fails as well and reports why.
-    const int rows = rowsWithKey(db, tableName, columns.first().name, key);
+    const int rows = rowsWithKey(db, table, keyName, key);
     if (rows >= 0 && rows != 1) {
         qDebug() << "[UPDATE]" << statement << "Not written: the key names" << rows << "rows";
         return false;

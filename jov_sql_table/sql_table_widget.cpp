@@ -10,9 +10,12 @@
 #include "sql_uni_edit.h"
 #include "ui_sql_table_widget.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
@@ -21,6 +24,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <set>
@@ -31,11 +35,6 @@ namespace {
 
 const int retryInterval = 1000;
 const int minimumSectionWidth = 100;
-
-bool containsTable(const QStringList& tables, const QString& name)
-{
-    return tables.contains(name, Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -52,7 +51,11 @@ SQLTableWidget::SQLTableWidget(QWidget* parent)
     ui->view->viewport()->installEventFilter(this);
     header->viewport()->installEventFilter(this);
     ui->view->verticalHeader()->installEventFilter(this);
+    ui->scrollAreaNew->installEventFilter(this);
     header->setSortIndicator(0, Qt::AscendingOrder);
+    // The event filter decides what a click on a section is; a clickable header would also flip
+    // the sort indicator on its own, on double clicks and near section borders.
+    header->setSectionsClickable(false);
 
     installDelegate();
     ui->stackedWidget->setCurrentIndex(0);
@@ -81,6 +84,12 @@ SQLTableWidget::SQLTableWidget(QWidget* parent)
 
 SQLTableWidget::~SQLTableWidget()
 {
+    // Events still arrive while the children are destroyed, after the form is gone.
+    ui->view->removeEventFilter(this);
+    ui->view->viewport()->removeEventFilter(this);
+    ui->view->horizontalHeader()->viewport()->removeEventFilter(this);
+    ui->view->verticalHeader()->removeEventFilter(this);
+    ui->scrollAreaNew->removeEventFilter(this);
     stopRetry();
     delete model;
     delete ui;
@@ -127,10 +136,16 @@ void SQLTableWidget::setTableName(QString t)
         startRetry();
         return;
     }
+    // The name comes from outside: no SQL may run with it before it is known to be a table.
+    if (!SQLDatabase::hasTable(db, tableName)) {
+        ui->stackedWidget->setCurrentIndex(0);
+        startRetry();
+        return;
+    }
     replaceModel();
     // Only the columns are needed until the generated SELECT runs: drivers that store the whole
     // result (MariaDB's) would otherwise read every row twice.
-    query = QLatin1String("SELECT * FROM ") + tableName + QLatin1String(" WHERE 1=0;");
+    query = QLatin1String("SELECT * FROM ") + sqlName(tableName) + QLatin1String(" WHERE 1=0;");
     model->setQuery(query, db);
     connect(ui->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &SQLTableWidget::selectionChanged, Qt::UniqueConnection);
@@ -148,7 +163,7 @@ void SQLTableWidget::replaceModel()
     SQLQueryModel* old = model;
     QItemSelectionModel* oldSelection = ui->view->selectionModel();
     model = new SQLQueryModel(tableName, columns, columnMap, connectionName, this);
-    connect(model, &SQLQueryModel::updateTable, this, &SQLTableWidget::updateTable);
+    connect(model, &SQLQueryModel::updateTable, this, &SQLTableWidget::refreshAfterEdit);
     ui->view->setModel(model);
     // Later, not at once: the old model may be the sender of the signal that got us here.
     if (oldSelection)
@@ -163,7 +178,7 @@ bool SQLTableWidget::checkTable()
     QSqlDatabase db = QSqlDatabase::database(connectionName);
     if (!db.isValid())
         return false;
-    if (!containsTable(db.tables(QSql::Tables), tableName)) {
+    if (!SQLDatabase::hasTable(db, tableName)) {
         startRetry();
         return false;
     }
@@ -232,16 +247,128 @@ void SQLTableWidget::fitLabelsTo(int headerWidth)
 
 bool SQLTableWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    // The view gives its row header the width of the header's size hint, so that the labels
-    // stay above the row numbers as rows with longer numbers are fetched. No ui member is read
-    // before the event is known to be that one: events also arrive while the children are
-    // destroyed, after ui.
-    if (event->type() == QEvent::Resize) {
-        const auto* header = qobject_cast<const QHeaderView*>(watched);
-        if (header && header->orientation() == Qt::Vertical)
+    QTableView* view = ui->view;
+    switch (event->type()) {
+    case QEvent::Resize:
+        // The view gives its row header the width of the header's size hint, so that the labels
+        // stay above the row numbers as rows with longer numbers are fetched.
+        if (watched == view->verticalHeader())
             fitLabelsTo(static_cast<QResizeEvent*>(event)->size().width());
+        else if (watched == view->viewport() || watched == ui->scrollAreaNew)
+            alignEditorLines();
+        break;
+    case QEvent::KeyPress:
+        if (watched == view && handleViewKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == view->viewport())
+            handleViewportPress(static_cast<QMouseEvent*>(event));
+        else if (watched == view->horizontalHeader()->viewport())
+            headerPressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == view->horizontalHeader()->viewport()
+            && handleHeaderRelease(static_cast<QMouseEvent*>(event)))
+            return true;
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SQLTableWidget::handleViewKey(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Home && event->key() != Qt::Key_End)
+        return false;
+    const int rows = ui->view->verticalHeader()->count();
+    // An empty table has no row to select; the key is still the table's own.
+    if (rows > 0)
+        ui->view->selectRow(event->key() == Qt::Key_Home ? 0 : rows - 1);
+    return true;
+}
+
+void SQLTableWidget::handleViewportPress(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && !readOnly)
+        rowMenu.popup(event->globalPosition().toPoint());
+}
+
+bool SQLTableWidget::handleHeaderRelease(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    // A drag moved or resized a section: that is no click.
+    if ((pos - headerPressPos).manhattanLength() > QApplication::startDragDistance())
+        return true;
+    if (event->button() == Qt::LeftButton)
+        return handleHeaderClick(pos);
+    if (event->button() == Qt::RightButton) {
+        showColumnMenu(event->globalPosition().toPoint());
+        return true;
+    }
+    return false;
+}
+
+bool SQLTableWidget::handleHeaderClick(const QPoint& pos)
+{
+    QHeaderView* header = ui->view->horizontalHeader();
+    const int section = header->logicalIndexAt(pos);
+    // Near a border the press may have been the start of a resize, not a click on a section.
+    const bool inside = section >= 0 && header->logicalIndexAt(pos.x() - 3) == section
+        && header->logicalIndexAt(pos.x() + 3) == section;
+    const bool afterDoubleClick
+        = !clickTime.isValid() || clickTime.elapsed() > QApplication::doubleClickInterval();
+    clickTime.start();
+    if (!inside || !afterDoubleClick)
+        return false;
+    const bool wasAscending = header->sortIndicatorSection() == section
+        && header->sortIndicatorOrder() == Qt::AscendingOrder;
+    header->setSortIndicator(section, wasAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    return true;
+}
+
+void SQLTableWidget::showColumnMenu(const QPoint& globalPos)
+{
+    columnMenu.clear();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QPair<QString, QString> texts = trColumn(columns.at(i).name);
+        QAction* action = columnMenu.addAction(texts.first);
+        action->setToolTip(texts.second);
+        action->setCheckable(true);
+        action->setChecked(columns.at(i).visible);
+        action->setData(i);
+        connect(action, &QAction::triggered, this, &SQLTableWidget::column_triggered);
+    }
+    columnMenu.setToolTipsVisible(true);
+    columnMenu.popup(globalPos);
+}
+
+void SQLTableWidget::refreshAfterEdit(bool save_selection)
+{
+    // A cell edit is committed while its editor is still open: a refresh now would reset the
+    // model under the editor, and the view could no longer close it.
+    const auto* delegate = qobject_cast<const SQLItemDelegate*>(ui->view->itemDelegate());
+    if (delegate && delegate->isCommitting()) {
+        QTimer::singleShot(0, this, [this, save_selection]() { updateTable(save_selection); });
+        return;
+    }
+    updateTable(save_selection);
+}
+
+void SQLTableWidget::alignEditorLines()
+{
+    // The editor lines are as wide as the view with its vertical scroll bar: they reach as far to
+    // the right as the view's columns only when their contents are wider by the difference.
+    const int extra
+        = qMax(0, ui->scrollAreaNew->viewport()->width() - ui->view->viewport()->width());
+    ui->layoutNew->setContentsMargins(0, 0, extra, 0);
+    ui->layoutFilter->setContentsMargins(0, 0, extra, 0);
+}
+
+QString SQLTableWidget::sqlName(const QString& name) const
+{
+    return SQLDatabase::identifier(name, connectionName);
 }
 
 int SQLTableWidget::columnIndexOfSection(int section) const
@@ -268,7 +395,7 @@ QString SQLTableWidget::columnNames()
             filterEdits.at(a)->setVisible(visible);
         if (!inSelectList(a))
             continue;
-        expressions.append(columns.at(a).fullName());
+        expressions.append(columns.at(a).fullName(connectionName));
         if (a >= 1)
             columnMap.append(a);
     }
@@ -277,7 +404,7 @@ QString SQLTableWidget::columnNames()
 
 QString SQLTableWidget::tableNames() const
 {
-    QString text = tableName;
+    QString text = sqlName(tableName);
     QSet<QString> added;
     for (int a = 0; a < columns.size(); ++a) {
         const ColumnProperties& column = columns.at(a);
@@ -285,7 +412,7 @@ QString SQLTableWidget::tableNames() const
             || added.contains(column.relationTable))
             continue;
         added.insert(column.relationTable);
-        text += QLatin1Char(',') + column.relationTable;
+        text += QLatin1Char(',') + sqlName(column.relationTable);
     }
     return text;
 }
@@ -298,9 +425,10 @@ QString SQLTableWidget::columnRelations() const
         if (!inSelectList(a) || !column.hasRelation())
             continue;
         const QString key = column.relationTable.isEmpty()
-            ? column.relationKey
-            : column.relationTable + QLatin1Char('.') + column.relationKey;
-        conditions.append(tableName + QLatin1Char('.') + column.name + QLatin1Char('=') + key);
+            ? sqlName(column.relationKey)
+            : sqlName(column.relationTable) + QLatin1Char('.') + sqlName(column.relationKey);
+        conditions.append(
+            sqlName(tableName) + QLatin1Char('.') + sqlName(column.name) + QLatin1Char('=') + key);
     }
     if (conditions.isEmpty())
         return QString();
@@ -328,7 +456,7 @@ QString SQLTableWidget::columnFilters() const
 QString SQLTableWidget::sortColumn() const
 {
     const int section = ui->view->horizontalHeader()->sortIndicatorSection();
-    return columns.at(columnIndexOfSection(section)).fullName();
+    return columns.at(columnIndexOfSection(section)).fullName(connectionName);
 }
 
 QString SQLTableWidget::generatedQuery()
@@ -487,6 +615,46 @@ QPair<QString, QString> SQLTableWidget::trColumn(const QString& name) const
     return qMakePair(name, QString());
 }
 
+bool SQLTableWidget::addRelation(
+    const QString& column, const QString& table, const QString& key, const QString& display)
+{
+    const auto found = std::find_if(columns.begin(), columns.end(),
+        [&column](const ColumnProperties& record) { return record.name == column; });
+    if (found == columns.end())
+        return false;
+    found->relationTable = table;
+    found->relationKey = key;
+    found->relationDisplay = display;
+    found->relationDisplayType
+        = ColumnProperties::typeFromString(getColumnType(table, display).toLower());
+    found->relationValues = SQLDatabase::getColumnValues(table, key, display, connectionName);
+    passColumnsToEditors();
+    updateTable(false);
+    return true;
+}
+
+void SQLTableWidget::passColumnsToEditors()
+{
+    for (int i = 0; i < newEdits.size() && i < columns.size(); ++i)
+        newEdits.at(i)->setProp(columns.at(i));
+    for (int i = 0; i < filterEdits.size() && i < columns.size(); ++i)
+        filterEdits.at(i)->setProp(columns.at(i));
+}
+
+void SQLTableWidget::addTranslation(const QString& file)
+{
+    SQLDatabase::readTranslations(file, &translations);
+}
+
+void SQLTableWidget::addFixedColumnTranslation(
+    const QString& column, const QString& text, const QString& tooltip)
+{
+    fixedTranslations.insert(column, qMakePair(text, tooltip));
+    updateTable(false);
+}
+
+void SQLTableWidget::setTableVisible(bool on) { ui->stackedWidget->setCurrentIndex(on ? 1 : 0); }
+
 void SQLTableWidget::setCustomQuery(const QString& query)
 {
     customQuery = query;
@@ -600,22 +768,23 @@ void SQLTableWidget::on_buttonAdd_clicked()
 {
     QStringList names;
     QStringList values;
-    bool anyValue = false;
     for (int i = 0; i < newEdits.size() && i < columns.size(); ++i) {
+        // An editor's own starting value (0, today) is no value the user gave.
+        if (!newEdits.at(i)->isIncluded())
+            continue;
         const QString value = newEdits.at(i)->valueEdit()->value(true);
         if (value.isEmpty())
             continue;
-        anyValue = true;
-        if (!newEdits.at(i)->isUsed())
-            continue;
-        names.append(columns.at(i).name);
+        names.append(sqlName(columns.at(i).name));
         values.append(value);
     }
-    if (!anyValue)
+    if (names.isEmpty()) {
+        qDebug() << "[INSERT] Nothing added: no column of the new record has a value";
         return;
-    const QString statement = QLatin1String("INSERT INTO ") + tableName + QLatin1String(" (")
-        + names.join(QLatin1Char(',')) + QLatin1String(") VALUES (") + values.join(QLatin1Char(','))
-        + QLatin1String(");");
+    }
+    const QString statement = QLatin1String("INSERT INTO ") + sqlName(tableName)
+        + QLatin1String(" (") + names.join(QLatin1Char(',')) + QLatin1String(") VALUES (")
+        + values.join(QLatin1Char(',')) + QLatin1String(");");
     runAndRefresh(statement);
 }
 
@@ -637,17 +806,18 @@ void SQLTableWidget::del_triggered()
     QStringList list;
     for (qlonglong key : keys)
         list.append(QString::number(key));
-    const QString condition = QLatin1String(" WHERE ") + columns.first().name
+    const QString condition = QLatin1String(" WHERE ") + sqlName(columns.first().name)
         + QLatin1String(" IN (") + list.join(QLatin1Char(',')) + QLatin1Char(')');
     // A first column that is not unique would take rows along that nobody selected.
     QSqlQuery count(QSqlDatabase::database(connectionName));
-    if (count.exec(QLatin1String("SELECT COUNT(*) FROM ") + tableName + condition) && count.next()
-        && count.value(0).toLongLong() != qlonglong(keys.size())) {
+    if (count.exec(QLatin1String("SELECT COUNT(*) FROM ") + sqlName(tableName) + condition)
+        && count.next() && count.value(0).toLongLong() != qlonglong(keys.size())) {
         qDebug() << "[DELETE] Not removed:" << keys.size() << "keys name"
                  << count.value(0).toLongLong() << "rows";
         return;
     }
-    runAndRefresh(QLatin1String("DELETE FROM ") + tableName + condition + QLatin1Char(';'));
+    runAndRefresh(
+        QLatin1String("DELETE FROM ") + sqlName(tableName) + condition + QLatin1Char(';'));
 }
 
 void SQLTableWidget::runAndRefresh(const QString& statement)

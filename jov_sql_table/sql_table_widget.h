@@ -2,8 +2,10 @@
 
 #include "column_properties.h"
 #include "jov_sql_table_global.h"
+#include "sql_database.h"
 
 #include <QActionGroup>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QMenu>
@@ -11,10 +13,11 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QStringList>
-#include <QTime>
 #include <QVector>
 #include <QWidget>
 
+class QKeyEvent;
+class QMouseEvent;
 class QTableView;
 class Ui_SQLTableWidget;
 class SQLFilterEdit;
@@ -54,6 +57,18 @@ public:
     QSqlRecord currentRecord() const;
     QPair<QString, QString> trColumn(const QString& name) const;
     void setColumnVisible(int column, bool visible);
+    // Shows the table page, or the page that says the table is missing.
+    void setTableVisible(bool on);
+
+    // Shows column (exact name) as the column display of table, whose column key it holds; false
+    // when the widget has no such column. A new setTableName drops every relation.
+    bool addRelation(
+        const QString& column, const QString& table, const QString& key, const QString& display);
+    // Adds the translations of a translation file; the header shows them from the next refresh.
+    void addTranslation(const QString& file);
+    // A header text and tooltip for column that wins over the translation files.
+    void addFixedColumnTranslation(
+        const QString& column, const QString& text, const QString& tooltip = QString());
 
     // The pieces of the generated SELECT: the select list (it rebuilds the column map), the FROM
     // list, the join conditions of the relations and the conditions of the filter line.
@@ -121,6 +136,14 @@ private slots:
 
 private:
     void installDelegate();
+    bool handleViewKey(QKeyEvent* event);
+    void handleViewportPress(QMouseEvent* event);
+    bool handleHeaderRelease(QMouseEvent* event);
+    bool handleHeaderClick(const QPoint& pos);
+    void showColumnMenu(const QPoint& globalPos);
+    void refreshAfterEdit(bool save_selection);
+    void alignEditorLines();
+    void passColumnsToEditors();
     void runAndRefresh(const QString& statement);
     void startRetry();
     void stopRetry();
@@ -130,6 +153,7 @@ private:
     void clearEditors();
     void fitLabels();
     void fitLabelsTo(int headerWidth);
+    QString sqlName(const QString& name) const;
     int columnIndexOfSection(int section) const;
     bool inSelectList(int column) const;
     void fitEditorsToSection(int section, int width);
@@ -154,10 +178,11 @@ private:
     QMenu rowMenu;
     QMenu columnMenu;
     QMenu filterMenu;
-    QTime clickTime;
+    QElapsedTimer clickTime;
+    QPoint headerPressPos;
     QActionGroup* filterGroup = nullptr;
-    QMap<QString, QPair<QString, QString>> translations;
-    QMap<QString, QPair<QString, QString>> fixedTranslations;
+    SQLDatabase::Translations translations;
+    SQLDatabase::Translations fixedTranslations;
     int timerId = 0;
     bool refreshEnabled = true;
     bool tableChecked = false;

@@ -1,6 +1,7 @@
 #include "sql_uni_edit.h"
 
 #include "sql_database.h"
+#include "sql_float_spin_box.h"
 #include "sql_literal.h"
 
 #include <QComboBox>
@@ -83,9 +84,9 @@ void SQLUniEdit::createTypedEditor()
         connect(spin, &QSpinBox::valueChanged, this, &SQLUniEdit::value_int);
         break;
     case ColumnProperties::Float:
-        floatSpin = new QDoubleSpinBox(this);
+        // Every digit is kept: a value must reach the database as it was given.
+        floatSpin = new SQLFloatSpinBox(this);
         floatSpin->setRange(-1e300, 1e300);
-        floatSpin->setDecimals(2);
         connect(floatSpin, &QDoubleSpinBox::valueChanged, this, &SQLUniEdit::value_float);
         break;
     case ColumnProperties::Date:
@@ -129,7 +130,7 @@ QString SQLUniEdit::rawValue(bool store) const
     if (spin)
         return QString::number(spin->value());
     if (floatSpin)
-        return QString::number(floatSpin->value());
+        return SQLFloatSpinBox::shortestText(floatSpin->value());
     if (dateEdit)
         return dateEdit->date().toString(QStringLiteral("yyyy-MM-dd"));
     if (timeEdit)

@@ -94,7 +94,12 @@ void TestSqlEditors::valueLiteral_data()
         { "empty text is no value", "text", QString(), "", "" },
         { "int", "int", 42, "42", "42" },
         { "negative int", "int", -7, "-7", "-7" },
-        { "float keeps six digits", "double", 1234567.89, "1.23457e+06", "1.23457e+06" },
+        // The shortest text that reads back as the same double: no digit is lost.
+        { "float keeps every digit", "double", 1234567.89, "1234567.89", "1234567.89" },
+        { "float 12345.67", "double", 12345.67, "12345.67", "12345.67" },
+        { "float 0.1", "double", 0.1, "0.1", "0.1" },
+        { "float 1e-300", "double", 1e-300, "1e-300", "1e-300" },
+        { "float -2.5e+299", "double", -2.5e299, "-2.5e+299", "-2.5e+299" },
         { "date", "date", QDate(2024, 3, 5), "'2024-03-05'", "'2024-03-05'" },
         { "time", "time", QTime(7, 8, 9), "'07:08:09'", "'07:08:09'" },
         { "datetime", "datetime", QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)),

@@ -45,6 +45,15 @@ QList<int> ids(const QAbstractItemModel* model)
 
 } // namespace
 
+// Runs a fixture helper and ends the test when one of the helper's checks failed: QVERIFY only
+// returns from the helper, and the test would go on without its database or widget.
+#define CHECKED(call)                                                                              \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 class TestSqlTableWidget : public QObject {
     Q_OBJECT
 
@@ -69,6 +78,8 @@ private:
     void openItems()
     {
         openDriver();
+        if (QTest::currentTestFailed())
+            return;
         QStringList statements = { QStringLiteral("DROP TABLE IF EXISTS items"),
             QStringLiteral(
                 "CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(64), n INTEGER, "
@@ -216,7 +227,7 @@ void TestSqlTableWidget::selectText()
 {
     QFETCH(QString, change);
     QFETCH(QString, expected);
-    openItems();
+    CHECKED(openItems());
     QCOMPARE(widget->findChild<QStackedWidget*>()->currentIndex(), 1);
 
     QHeaderView* header = widget->tableView()->horizontalHeader();
@@ -263,7 +274,7 @@ void TestSqlTableWidget::customQuery()
 {
     QFETCH(QStringList, names);
     QFETCH(QStringList, headers);
-    openItems();
+    CHECKED(openItems());
     const QString custom = QStringLiteral("SELECT code,n FROM items WHERE n>20 ORDER BY n");
     widget->setCustomColumnNames(names);
     widget->setCustomQuery(custom);
@@ -313,7 +324,7 @@ void TestSqlTableWidget::filterRows()
     QFETCH(int, op);
     QFETCH(QVariant, value);
     QFETCH(QList<int>, expected);
-    openItems();
+    CHECKED(openItems());
     // SQLite keeps the date as text: it is typed as such.
     if (value.typeId() == QMetaType::QDate && isSqlite())
         value = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -333,7 +344,7 @@ void TestSqlTableWidget::emptyValueSwitchesFilterOff_data()
 
 void TestSqlTableWidget::emptyValueSwitchesFilterOff()
 {
-    openItems();
+    CHECKED(openItems());
     SQLUniEdit* edit = filterOf(1)->findChild<SQLUniEdit*>();
     QComboBox* operators = filterOf(1)->findChild<QComboBox*>();
     edit->setValue(QStringLiteral("plain"));
@@ -353,7 +364,7 @@ void TestSqlTableWidget::editText_data()
 
 void TestSqlTableWidget::editText()
 {
-    openItems();
+    CHECKED(openItems());
     const QString text = QStringLiteral("O'Brien \\' x");
     QVERIFY(model()->setData(model()->index(0, 1), text, Qt::EditRole));
     QCOMPARE(storedValue(QStringLiteral("name"), 1).toString(), text);
@@ -370,7 +381,8 @@ void TestSqlTableWidget::editText()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(
         storedValue(QStringLiteral("name"), 2).toString(), QStringLiteral("typed 'in' place"));
-    QCOMPARE(model()->index(1, 1).data().toString(), QStringLiteral("typed 'in' place"));
+    // The table is read again once the editor is closed.
+    QTRY_COMPARE(model()->index(1, 1).data().toString(), QStringLiteral("typed 'in' place"));
 }
 
 void TestSqlTableWidget::editDate_data()
@@ -381,7 +393,7 @@ void TestSqlTableWidget::editDate_data()
 
 void TestSqlTableWidget::editDate()
 {
-    openItems();
+    CHECKED(openItems());
     QTableView* view = widget->tableView();
     const QModelIndex cell = model()->index(0, 3);
     QCOMPARE(cell.data().typeId(), QMetaType::QDate);
@@ -399,8 +411,9 @@ void TestSqlTableWidget::editDate()
 
     QCOMPARE(
         storedValue(QStringLiteral("CAST(d AS CHAR)"), 1).toString(), QStringLiteral("2025-06-07"));
-    const QModelIndex shown = model()->index(0, 3);
-    QCOMPARE(static_cast<QStyledItemDelegate*>(delegate)->displayText(shown.data(), QLocale()),
+    // The refresh follows once the commit is over.
+    QTRY_COMPARE(static_cast<QStyledItemDelegate*>(delegate)->displayText(
+                     model()->index(0, 3).data(), QLocale()),
         QStringLiteral("07.06.2025"));
 }
 
@@ -412,7 +425,7 @@ void TestSqlTableWidget::rejectedUpdate_data()
 
 void TestSqlTableWidget::rejectedUpdate()
 {
-    openItems();
+    CHECKED(openItems());
     QTest::ignoreMessage(QtDebugMsg,
         QRegularExpression(QStringLiteral(
             "^\\[UPDATE\\] \"UPDATE items SET code=\\? WHERE id=\\?\" Error: QSqlError\\(")));
@@ -429,12 +442,12 @@ void TestSqlTableWidget::updateHitsOneRowOnly_data()
 
 void TestSqlTableWidget::updateHitsOneRowOnly()
 {
-    openDriver();
+    CHECKED(openDriver());
     QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS tags"),
                  QStringLiteral("CREATE TABLE tags (tag VARCHAR(8), n INTEGER)"),
                  QStringLiteral("INSERT INTO tags VALUES ('dup',1),('dup',2),('one',3)") }),
         QString());
-    showWidget(QStringLiteral("tags"));
+    CHECKED(showWidget(QStringLiteral("tags")));
     QCOMPARE(model()->rowCount(), 3);
     const auto values = [this] {
         return TestDatabase::column(test->db(), QStringLiteral("SELECT n FROM tags ORDER BY n"));
@@ -466,7 +479,7 @@ void TestSqlTableWidget::updateHitsOneRowOnly()
                  QStringLiteral("CREATE TABLE pairs (k INTEGER, v VARCHAR(4))"),
                  QStringLiteral("INSERT INTO pairs VALUES (1,'a'),(1,'b'),(2,'c')") }),
         QString());
-    showWidget(QStringLiteral("pairs"));
+    CHECKED(showWidget(QStringLiteral("pairs")));
     QItemSelectionModel* selection = widget->tableView()->selectionModel();
     selection->select(model()->index(0, 0), QItemSelectionModel::Select);
     QTest::ignoreMessage(QtDebugMsg, "[DELETE] Not removed: 1 keys name 2 rows");
@@ -488,7 +501,7 @@ void TestSqlTableWidget::readOnlyOpensNoEditor_data()
 
 void TestSqlTableWidget::readOnlyOpensNoEditor()
 {
-    openItems();
+    CHECKED(openItems());
     QTableView* view = widget->tableView();
     const QModelIndex cell = model()->index(1, 1);
     view->edit(cell);
@@ -513,7 +526,7 @@ void TestSqlTableWidget::editKeepsSelectionAndScroll_data()
 
 void TestSqlTableWidget::editKeepsSelectionAndScroll()
 {
-    openDriver();
+    CHECKED(openDriver());
     QStringList values;
     for (int i = 1; i <= 600; ++i)
         values.append(QStringLiteral("(%1,'row %1',%1,NULL,NULL)").arg(i));
@@ -522,7 +535,7 @@ void TestSqlTableWidget::editKeepsSelectionAndScroll()
                        "d DATE, code VARCHAR(16))"),
         QStringLiteral("INSERT INTO items VALUES ") + values.join(QLatin1Char(',')) });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    showWidget(QStringLiteral("items"));
+    CHECKED(showWidget(QStringLiteral("items")));
 
     QTableView* view = widget->tableView();
     while (model()->canFetchMore())
@@ -556,9 +569,9 @@ void TestSqlTableWidget::missingTableAppears_data()
 
 void TestSqlTableWidget::missingTableAppears()
 {
-    openDriver();
+    CHECKED(openDriver());
     QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS later") }), QString());
-    showWidget(QStringLiteral("later"));
+    CHECKED(showWidget(QStringLiteral("later")));
     auto* pages = widget->findChild<QStackedWidget*>();
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(widget->findChild<QLabel*>(QStringLiteral("labelEmpty"))->text(),
@@ -588,7 +601,7 @@ void TestSqlTableWidget::closedConnectionRetries_data()
 
 void TestSqlTableWidget::closedConnectionRetries()
 {
-    openDriver();
+    CHECKED(openDriver());
     QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS items"),
                  QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY)") }),
         QString());
@@ -608,7 +621,7 @@ void TestSqlTableWidget::closedConnectionRetries()
         QtWarningMsg, QRegularExpression(QStringLiteral("unable to open database")));
     QTest::ignoreMessage(
         QtWarningMsg, QRegularExpression(QStringLiteral("unable to open database")));
-    showWidget(QStringLiteral("items"));
+    CHECKED(showWidget(QStringLiteral("items")));
     auto* pages = widget->findChild<QStackedWidget*>();
     QCOMPARE(pages->currentIndex(), 0);
     QTest::qWait(1600);
@@ -628,7 +641,7 @@ void TestSqlTableWidget::rowClickSignals_data()
 
 void TestSqlTableWidget::rowClickSignals()
 {
-    openItems();
+    CHECKED(openItems());
     QStringList order;
     QSqlRecord clicked;
     connect(widget.get(), &SQLTableWidget::rowClicked, this,
@@ -653,7 +666,7 @@ void TestSqlTableWidget::addAndRemoveRows_data()
 
 void TestSqlTableWidget::addAndRemoveRows()
 {
-    openItems();
+    CHECKED(openItems());
     const QList<SQLNewEdit*> edits = widget->findChildren<SQLNewEdit*>();
     QCOMPARE(edits.size(), 5);
     // The key is left to the caller here: switched on, with a value of its own.
@@ -688,7 +701,7 @@ void TestSqlTableWidget::lineSwitches_data()
 
 void TestSqlTableWidget::lineSwitches()
 {
-    openItems();
+    CHECKED(openItems());
     QVERIFY(widget->lineNewVisible());
     QVERIFY(widget->lineFilterVisible());
     setFilter(2, 4, 30);
@@ -718,7 +731,7 @@ void TestSqlTableWidget::tableNameLetterCase_data()
 
 void TestSqlTableWidget::tableNameLetterCase()
 {
-    openItems();
+    CHECKED(openItems());
     widget->setTableName(QStringLiteral("ITEMS"));
     auto* pages = widget->findChild<QStackedWidget*>();
     // SQLite reads any letter case; MariaDB on this system tells table names apart by case, and
@@ -740,7 +753,7 @@ void TestSqlTableWidget::labelsFollowRowHeader_data()
 
 void TestSqlTableWidget::labelsFollowRowHeader()
 {
-    openDriver();
+    CHECKED(openDriver());
     QStringList rows;
     for (int id = 1; id <= 1200; ++id)
         rows.append(QStringLiteral("(%1)").arg(id));
@@ -748,7 +761,7 @@ void TestSqlTableWidget::labelsFollowRowHeader()
         QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY)"),
         QStringLiteral("INSERT INTO many VALUES ") + rows.join(QLatin1Char(',')) });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    showWidget(QStringLiteral("many"));
+    CHECKED(showWidget(QStringLiteral("many")));
     QTableView* view = widget->tableView();
     const QHeaderView* rowHeader = view->verticalHeader();
     const auto* labelNew = widget->findChild<QLabel*>(QStringLiteral("labelNew"));
