@@ -1,0 +1,66 @@
+#pragma once
+
+#include <brisel/brisel_export.h>
+
+#include <QFrame>
+#include <QList>
+#include <QStringList>
+
+class QBoxLayout;
+class QButtonGroup;
+class TouchButton;
+
+// A row or column of large buttons of which one at a time is chosen, like radio buttons for a
+// finger. A tap (or click) on a button chooses it.
+//
+// Signals:
+// - currentChanged(index) whenever the chosen button changes: by a tap or click, by
+//   setCurrentIndex, and on every setButtons;
+// - clicked(index) for every tap or click on a button, also on the one already chosen.
+class BRISEL_EXPORT TouchButtFrame : public QFrame {
+    Q_OBJECT
+    Q_PROPERTY(Qt::Orientation orientation READ orientation WRITE setOrientation)
+    Q_PROPERTY(QStringList buttons READ buttons WRITE setButtons)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentChanged)
+
+public:
+    explicit TouchButtFrame(
+        QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
+
+    Qt::Orientation orientation() const { return direction; }
+    void setOrientation(Qt::Orientation orientation);
+    QStringList buttons() const;
+    // The button at index, or null.
+    TouchButton* button(int index) const;
+    int count() const { return buttonList.size(); }
+    // The chosen button's index, -1 when none is chosen.
+    int currentIndex() const { return current; }
+    QString currentText() const;
+
+public slots:
+    // Replaces the buttons by one per text, in order. The chosen index stays when the new list
+    // still has it, so that new texts for the same buttons (a translation) keep the choice;
+    // otherwise the first button is chosen (none for an empty list).
+    void setButtons(const QStringList& texts);
+    // An index outside the buttons chooses none. Set while there are no buttons, the index is
+    // kept for the next setButtons: forms made by uic set it before the (translated) texts.
+    void setCurrentIndex(int index);
+
+signals:
+    void currentChanged(int index);
+    void clicked(int index);
+
+private slots:
+    void button_toggled(int id, bool checked);
+
+private:
+    void removeButtons();
+    void addButton(const QString& text);
+
+    QBoxLayout* boxLayout;
+    QButtonGroup* group;
+    QList<TouchButton*> buttonList;
+    Qt::Orientation direction;
+    int current = -1;
+    int pendingIndex = -1;
+};
