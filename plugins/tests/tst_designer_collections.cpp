@@ -1,3 +1,4 @@
+#include <sql_record_widget.h>
 #include <sql_table_widget.h>
 #include <touchbuttframe.h>
 #include <touchbutton.h>
@@ -28,7 +29,7 @@ private slots:
     void initializeOnce();
     void touchSliderCreated();
     void touchButtFrameCreated();
-    void touchButtonAndSqlTableCreated();
+    void touchButtonAndSqlWidgetsCreated();
     void sqlPluginsShareOneIcon();
     void iconBundles_data();
     void iconBundles();
@@ -129,6 +130,11 @@ void TestDesignerCollections::answers_data()
                                     << "sql_table_widget.h"
                                     << "<widget class=\"SQLTableWidget\" name=\"tableSQL\">\n"
                                        "</widget>\n";
+    QTest::newRow("SQLRecordWidget") << s << 1 << "SQLRecordWidget"
+                                     << "Editor Widgets"
+                                     << "sql_record_widget.h"
+                                     << "<widget class=\"SQLRecordWidget\" name=\"recordSQL\">\n"
+                                        "</widget>\n";
 }
 
 void TestDesignerCollections::answers()
@@ -215,7 +221,7 @@ void TestDesignerCollections::touchButtFrameCreated()
     QCOMPARE(frame->buttons(), QStringList({ QStringLiteral("First"), QStringLiteral("Second") }));
 }
 
-void TestDesignerCollections::touchButtonAndSqlTableCreated()
+void TestDesignerCollections::touchButtonAndSqlWidgetsCreated()
 {
     QWidget parent;
     QWidget* button = plugin(brisel.fileName(), 2)->createWidget(&parent);
@@ -224,6 +230,9 @@ void TestDesignerCollections::touchButtonAndSqlTableCreated()
     QWidget* table = plugin(sqlTable.fileName(), 0)->createWidget(&parent);
     QVERIFY(qobject_cast<SQLTableWidget*>(table));
     QCOMPARE(table->parentWidget(), &parent);
+    QWidget* record = plugin(sqlTable.fileName(), 1)->createWidget(&parent);
+    QVERIFY(qobject_cast<SQLRecordWidget*>(record));
+    QCOMPARE(record->parentWidget(), &parent);
 }
 
 void TestDesignerCollections::sqlPluginsShareOneIcon()
@@ -232,6 +241,7 @@ void TestDesignerCollections::sqlPluginsShareOneIcon()
         = collection(sqlTable.fileName())->customWidgets();
     const QImage tableIcon = QPixmap(QStringLiteral(":/icons/sql_table.png")).toImage();
     QVERIFY(!tableIcon.isNull());
+    QCOMPARE(widgets.size(), 2);
     for (QDesignerCustomWidgetInterface* widget : widgets)
         QCOMPARE(
             widget->icon().pixmap(16, 16).toImage().convertToFormat(tableIcon.format()), tableIcon);

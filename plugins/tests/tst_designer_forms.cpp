@@ -1,5 +1,6 @@
 #include "ui_designer_form.h"
 
+#include <sql_record_widget.h>
 #include <sql_table_widget.h>
 #include <touchbuttframe.h>
 #include <touchbutton.h>
@@ -48,6 +49,10 @@ void TestDesignerForms::checkForm(QWidget* form)
     QCOMPARE(table->getConnectionName(), QStringLiteral("garage"));
     QVERIFY(table->isReadOnly());
 
+    auto* record = form->findChild<SQLRecordWidget*>(QStringLiteral("recordSQL"));
+    QVERIFY(record);
+    QCOMPARE(record->toolTip(), QStringLiteral("One car"));
+
     auto* slider = form->findChild<TouchSlider*>(QStringLiteral("touchSlider"));
     QVERIFY(slider);
     QCOMPARE(slider->minimum(), -10.0);
@@ -73,7 +78,8 @@ void TestDesignerForms::loaderOffersTheWidgets()
     QUiLoader loader;
     loaderOnBuildTree(loader);
     const QStringList available = loader.availableWidgets();
-    for (const char* name : { "TouchSlider", "TouchButtFrame", "TouchButton", "SQLTableWidget" })
+    for (const char* name :
+        { "TouchSlider", "TouchButtFrame", "TouchButton", "SQLTableWidget", "SQLRecordWidget" })
         QVERIFY2(available.contains(QLatin1String(name)), name);
 }
 
