@@ -15,7 +15,17 @@ public:
     ZiByteArray(const void* data, std::size_t size);
     ZiByteArray(std::initializer_list<std::uint8_t> bytes);
 
+    // The bytes of a text in which a backslash starts an escape, so that headers, footers and
+    // sender data can hold any byte:
+    //     \\  a backslash        \n  line feed (10)      \r  carriage return (13)
+    //     \t  tab (9)            \0  NUL (0)            \xHH the byte of two hex digits
+    // A backslash that starts none of these stands for itself ("\q" gives the two bytes \ and
+    // q; "\x4" gives \, x and 4), as does a backslash at the end of the text.
     static ZiByteArray fromString(const ZiString& text);
+    // The text that fromString() turns back into these bytes: printable ASCII stays as it is
+    // except the backslash; every other byte is escaped, so the text is plain ASCII.
+    ZiString toEscapedString() const;
+    // The bytes as they stand, as text.
     ZiString toString() const;
 
     const std::uint8_t* data() const { return m_bytes.data(); }

@@ -2,11 +2,30 @@
 
 #include "zim/zim_export.h"
 
+#include "zim/zibytearray.h"
+#include "zim/zidiagnostics.h"
 #include "zim/ziiodevice.h"
+#include "zim/zimap.h"
+#include "zim/zipacketextractor.h"
 #include "zim/zistring.h"
+#include "zim/zistringlist.h"
 
-// A connection routes device data through packet filters, channels and senders. For now it
-// offers the reading of full device paths.
+#include <vector>
+
+class ZiChannel;
+class ZiSender;
+
+// A connection routes device data through packet filters, channels and senders:
+//   devices   by their device path (below); each gets a ZiDiagnostics;
+//   filters   ZiPacketExtractors by name, fed by devices (raw bytes) or other filters
+//             (whole packets); each gets a ZiDiagnostics;
+//   channels  write what a device reads, or each packet of a filter, into a device;
+//   senders   write fixed data into a device at a frequency.
+// A connection is built from one thread and runs between start() and stop(): then every
+// device reads on its own thread and retries in the background while it cannot be opened or
+// has lost its peer, the extractors cut packets, channels and senders write, and diagnostics
+// watch. Devices and senders added with 'startNow' run at once. The destructor stops all and
+// releases all the connection owns. Every object shows in the application dump.
 //
 // Full path syntax:
 //
@@ -15,19 +34,114 @@
 //                 | "w" | "wo" | "write" | "WriteOnly" | "2"
 //                 | "rw" | "wr" | "readwrite" | "ReadWrite" | "3"
 //     device-path = a file path               /var/log/gps.log, file:/tmp/x
-//                 | "serial:" port [":" speed] serial:/dev/ttyUSB0:115200
+//                 | "serial:" port [":" speed] serial:/dev/ttyUSB0:115200 (raw 8N1, 9600 unless
+//                                             given)
 //                 | "tcp:" host ":" port       tcp:192.168.0.5:10001 (client)
-//                 | "tcpserver:" host ":" port tcpserver:0.0.0.0:10001
-//                 | "udp:" host ":" port       udp:127.0.0.1:5000
+//                 | "tcpserver:" host ":" port tcpserver:0.0.0.0:10001 (reads from every
+//                                             client, writes to all of them)
+//                 | "udp:" host ":" port       udp:127.0.0.1:5000 (ReadOnly receives on it,
+//                                             otherwise sends to it)
 //
 // Mode words are matched without regard to case; blanks around the device path and the mode
 // are dropped. Only the last "|" can start the mode part, and only when a mode word follows
 // it: otherwise the "|" belongs to the device path (file names may hold one). A full path
-// without a mode part opens the device ReadWrite.
-class ZIM_EXPORT ZiConnection {
+// without a mode part opens the device ReadWrite. Files opened for writing are appended to.
+//
+// Configuration text (makeConfig(), fromConfig()): lines of
+//     [section]        starts a section: connection, device, filter, channel or sender
+//     key = value      the key runs to the first "=", the value to the end of the line or to a
+//                      "#"; blanks around both are dropped
+//     # comment        from a "#" to the end of the line, also after a value
+// and blank lines. Values are written with the escapes of ZiByteArray::fromString, and every
+// "#", control byte, byte above 126 and blank at either end of a value is escaped (\x23,
+// \x20, ...), so that any name, path or data comes back exactly. Numbers are written in the
+// shortest form that reads back to the same value; modes by name (numbers are read too).
+//     [connection]  name
+//     [device]      path, mode, name (once per name in deviceNames), disconnectTimeout
+//     [filter]      name, mode, source (once per source, in order), header, footer, timeout,
+//                   packetSize, payloadSize, bufferLimit, disconnectTimeout
+//     [channel]     from, to
+//     [sender]      name, target, frequency, data
+// Devices, filters, channels and senders are written in the order they were added.
+class ZIM_EXPORT ZiConnection : public ZiObject {
 public:
+    explicit ZiConnection(const ZiString& name = ZiString());
+    ~ZiConnection() override;
+
     // Splits 'fullPath' into its device path and its mode. Both outputs are always set (a
     // null pointer is skipped). Returns false when the device path is empty.
     static bool splitFullPathWithMode(
         const ZiString& fullPath, ZiString* path, ZiIODevice::DeviceMode* mode);
+
+    // The device of a device path, opened in 'mode' when the connection runs (at once with
+    // 'startNow'); a device that cannot be opened yet is still added and retries. A path
+    // added again gives the same device, its mode widened by the new one. Null when the path
+    // cannot be parsed or the mode is NotOpen.
+    ZiIODevice* addDevice(const ZiString& path, ZiIODevice::DeviceMode mode, bool startNow = false);
+    // The filter 'name', reading from 'source' (a device path, else a filter name). A filter
+    // whose name exists gets the new source added (and the mode) and is returned again. Null
+    // for an empty name, an unknown source, or a source that would feed the filter its own
+    // packets (A -> B -> A): such a loop would never end.
+    ZiPacketExtractor* addFilter(
+        const ZiString& name, const ZiString& source, ZiPacketExtractor::SplitMode mode);
+    // Writes the data of 'from' (a device path, else a filter name) into the device 'to'.
+    // False when either is unknown; a channel that exists already is not added twice.
+    bool addChannel(const ZiString& from, const ZiString& to);
+    // Adds a sender, or changes the target and frequency of the sender of that name; it sends
+    // its fixed data into the device 'target' while the connection runs (at once with
+    // 'startNow'). False for an empty name or an unknown target.
+    bool addSender(
+        const ZiString& name, const ZiString& target, float frequency, bool startNow = false);
+    bool setSenderFixedData(const ZiString& name, const ZiByteArray& data);
+
+    ZiString makeConfig() const;
+    // A new connection, owned by the caller, built from configuration text. What cannot be
+    // read is left out and told in 'errors', one entry per problem: "line N: reason".
+    static ZiConnection* fromConfig(const ZiString& text, ZiStringList* errors = nullptr);
+
+    // Opens every device and starts senders and diagnostics.
+    void start();
+    void stop();
+    bool isRunning() const { return m_running; }
+
+    ZiIODevice* device(const ZiString& path) const;
+    ZiPacketExtractor* filter(const ZiString& name) const;
+    // Device paths and filter names in the order they were added.
+    ZiStringList devicePaths() const;
+    ZiStringList filterNames() const;
+    // The sources of a filter, in the order they were added.
+    ZiStringList filterSources(const ZiString& name) const;
+
+    // Device name -> device; the connection's owner keeps it (the editor enters its names).
+    ZiMap<ZiString, ZiIODevice*> deviceNames;
+    // Device or filter -> its diagnostics, owned by the connection.
+    ZiMap<ZiIODevice*, ZiDiagnostics*> diagnostics;
+
+private:
+    struct Device {
+        ZiString path;
+        ZiIODevice* device;
+        int mode;
+    };
+    struct Filter {
+        ZiString name;
+        ZiPacketExtractor* extractor;
+        ZiStringList sources;
+    };
+
+    const Device* findDevice(const ZiString& path) const;
+    const Filter* findFilter(const ZiString& name) const;
+    ZiSender* findSender(const ZiString& name) const;
+    // The device or filter that produces the data named by 'source'.
+    ZiIODevice* sourceObject(const ZiString& source) const;
+    bool feeds(const ZiString& filterName, const ZiString& source) const;
+    ZiDiagnostics* watch(ZiIODevice* object, const ZiString& name);
+    void writeDevice(ZiString& text, const Device& device) const;
+    void writeFilter(ZiString& text, const Filter& filter) const;
+
+    std::vector<Device> m_devices;
+    std::vector<Filter> m_filters;
+    std::vector<ZiChannel*> m_channels;
+    std::vector<ZiSender*> m_senders;
+    bool m_running = false;
 };

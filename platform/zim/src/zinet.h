@@ -1,0 +1,28 @@
+#pragma once
+
+#include "zim/zistring.h"
+
+// Socket and descriptor helpers of the connection devices.
+namespace ziNet {
+
+// "host:port" or "[v6 host]:port"; the port is decimal, 0 to 65535. An empty host is the
+// loopback for a peer and every address for a listener.
+bool parseHostPort(const ZiString& text, ZiString* host, int* port);
+// A connected TCP socket, or -1 with errno set. Waits at most 'timeoutMs' for the peer, and
+// gives up at once when 'wakeFd' becomes readable.
+int connectStream(const ZiString& host, int port, int timeoutMs, int wakeFd);
+// A listening TCP socket, or -1 with errno set.
+int listenStream(const ZiString& host, int port);
+// A UDP socket bound to host:port ('bind') or connected to it.
+int openDatagram(const ZiString& host, int port, bool bind);
+// No delay before sending; a peer that stops reading for 'sendTimeoutMs' fails the write.
+void configureStream(int fd, int sendTimeoutMs);
+// Writes all bytes; -1 on failure. Sockets never raise SIGPIPE.
+int writeAll(int fd, const void* data, int size, bool socket);
+// The local port of a socket, or 0.
+int localPort(int fd);
+// Waits until 'fd' is readable or 'wakeFd' is; false on wake, timeout or error.
+bool waitReadable(int fd, int wakeFd, int timeoutMs);
+ZiString errorText(int error);
+
+} // namespace ziNet
