@@ -56,10 +56,24 @@ int typeOfCode(const QString& code)
     return QMetaType::QString;
 }
 
+// Qt 6's MySQL driver reports TINYINT and SMALLINT columns as char and short types, which were
+// plain integers before; QChar (a character, not a number) stays without an editor.
+bool isSignedIntegerType(int type)
+{
+    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Char
+        || type == QMetaType::SChar || type == QMetaType::Short || type == QMetaType::Long;
+}
+
+bool isUnsignedIntegerType(int type)
+{
+    return type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::UChar
+        || type == QMetaType::UShort || type == QMetaType::ULong;
+}
+
 bool isNumberType(int type)
 {
-    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
-        || type == QMetaType::ULongLong || type == QMetaType::Double;
+    return isSignedIntegerType(type) || isUnsignedIntegerType(type) || type == QMetaType::Double
+        || type == QMetaType::Float;
 }
 
 bool isTextField(const QSqlField& field)
@@ -117,6 +131,11 @@ QString recordNumberText(const QVariant& value)
     const int type = value.metaType().id();
     if (type == QMetaType::Double || type == QMetaType::Float)
         return numberText(value.toDouble());
+    // A char converts to text as a character, so integers are printed as numbers.
+    if (isSignedIntegerType(type))
+        return QString::number(value.toLongLong());
+    if (isUnsignedIntegerType(type))
+        return QString::number(value.toULongLong());
     const QString text = value.toString().trimmed();
     return SQLLiteral::isNumber(text) ? text : QString();
 }

@@ -102,7 +102,7 @@ void TestSqlRecordWidget::emptyForms_data()
         << makeRecord({ { "a", QMetaType::QString, {} }, { "b", QMetaType::Int, {} } })
         << QStringList { "a", "b" };
     QTest::newRow("only fields without an editor") << makeRecord({ { "d", QMetaType::QDate, {} },
-        { "bytes", QMetaType::QByteArray, {} }, { "c", QMetaType::Char, {} } })
+        { "bytes", QMetaType::QByteArray, {} }, { "c", QMetaType::QChar, {} } })
                                                    << QStringList();
 }
 
@@ -222,7 +222,11 @@ void TestSqlRecordWidget::editorPerType_data()
         { "date", QMetaType::QDate, "", "", false },
         { "time", QMetaType::QTime, "", "", false },
         { "date time", QMetaType::QDateTime, "", "", false },
-        { "char", QMetaType::Char, "", "", false },
+        { "character", QMetaType::QChar, "", "", false },
+        { "char number", QMetaType::Char, "", "QDoubleSpinBox", false },
+        { "unsigned char", QMetaType::UChar, "", "QDoubleSpinBox", false },
+        { "short", QMetaType::Short, "", "QDoubleSpinBox", false },
+        { "unsigned short", QMetaType::UShort, "", "QDoubleSpinBox", false },
         { "bytes", QMetaType::QByteArray, "", "", false },
         { "rect code", QMetaType::QString, "r", "", false },
         { "rectf code", QMetaType::QString, "a", "", false },
@@ -442,6 +446,11 @@ void TestSqlRecordWidget::valueTexts_data()
     row("spin box 1e-7 beyond its decimals", QMetaType::Double, "", 1e-7, QStringLiteral("1e-07"));
     row("spin box 2^53 + 1", QMetaType::LongLong, "", Q_INT64_C(9007199254740993),
         QStringLiteral("9007199254740993"));
+    row("spin box of a char number", QMetaType::Char, "", QVariant::fromValue(char(-5)),
+        QStringLiteral("-5"));
+    row("spin box of an unsigned 64-bit number", QMetaType::ULongLong, "",
+        QVariant::fromValue(Q_UINT64_C(18446744073709551615)),
+        QStringLiteral("18446744073709551615"));
     row("spin box negative", QMetaType::Double, "", -2.25, QStringLiteral("-2.25"));
     row("spin box NULL", QMetaType::Int, "", QVariant(QMetaType(QMetaType::Int)),
         QStringLiteral("null"));

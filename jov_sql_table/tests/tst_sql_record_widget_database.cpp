@@ -154,6 +154,8 @@ private slots:
     void insertAndUpdateRoundTrip();
     void unchangedRecordWritesItselfBack_data() { addDriverRows(); }
     void unchangedRecordWritesItselfBack();
+    void integerColumnsOfTheDriver_data() { addDriverRows(); }
+    void integerColumnsOfTheDriver();
     void relationValuesOfRecords_data() { addDriverRows(); }
     void relationValuesOfRecords();
     void relationSources_data() { addDriverRows(); }
@@ -262,6 +264,39 @@ void TestSqlRecordWidgetDatabase::unchangedRecordWritesItselfBack()
             QVERIFY2(was.toString() == is.toString(), qPrintable(where));
         }
     }
+}
+
+void TestSqlRecordWidgetDatabase::integerColumnsOfTheDriver()
+{
+    openDriver();
+    const bool maria = test->isMariaDB();
+    // SQLite has no unsigned columns: its widest integer is a signed 64-bit one.
+    const QString hugeType = maria ? QStringLiteral("BIGINT UNSIGNED") : QStringLiteral("INTEGER");
+    const QString huge
+        = maria ? QStringLiteral("18446744073709551615") : QStringLiteral("-9223372036854775808");
+    QString failed
+        = run({ QStringLiteral("CREATE TABLE nums (id INTEGER PRIMARY KEY, tiny TINYINT, "
+                               "utiny TINYINT UNSIGNED, small SMALLINT, huge %1)")
+                    .arg(hugeType),
+            QStringLiteral("INSERT INTO nums VALUES (1,-128,255,-32768,%1)").arg(huge) });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    form->hideField(QStringLiteral("id"));
+
+    form->setRecord(row(QStringLiteral("nums"), 1));
+
+    // Every column has an editor; on MariaDB each is a number editor.
+    QCOMPARE(form->getWidgets().size(), 8);
+    if (maria) {
+        for (const char* name : { "tiny", "utiny", "small", "huge" })
+            QVERIFY2(editorOf<QDoubleSpinBox>(*form, name), name);
+    }
+    failed = exec(QStringLiteral("UPDATE nums SET %1 WHERE id = ?").arg(form->getUpdateQuery()), 1);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QSqlRecord stored = row(QStringLiteral("nums"), 1);
+    QStringList values;
+    for (const char* name : { "tiny", "utiny", "small", "huge" })
+        values.append(stored.value(QLatin1String(name)).toString());
+    QCOMPARE(values, (QStringList { "-128", "255", "-32768", huge }));
 }
 
 void TestSqlRecordWidgetDatabase::relationValuesOfRecords()
