@@ -36,8 +36,17 @@ private slots:
     void on_checkDumpHideService_toggled(bool hide);
 
 private:
+    // Why another process may not be asked for its dump.
+    enum class Refusal { None, NoSuchProcess, OtherUser, NoLibzim };
+
     void captureCurrentProcess();
     void captureOtherProcess(int pid);
+    static Refusal refusalToAsk(int pid);
+    void showRefusal(int pid, Refusal refusal);
+    // Waits for the answer file while the window keeps painting; true when it appeared.
+    bool waitForAnswer(const ZiString& path);
+    void setRequestControlsEnabled(bool enabled);
+    void showStatus(const QString& text);
 
     ZiString dumpText;
 };

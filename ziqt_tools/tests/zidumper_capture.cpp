@@ -16,10 +16,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <unistd.h>
 
 // As in the program: the registry is filled before main.
@@ -35,6 +38,55 @@ public:
         ziDeclareClass("Probe", nullptr);
     }
 };
+
+// A second process with libzim that answers dump requests; it ends when the test drops it.
+class DumpTarget {
+public:
+    ~DumpTarget()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid(), SIGCONT);
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+    bool start()
+    {
+        m_process.start(DUMP_TARGET, QStringList());
+        return m_process.waitForStarted() && m_process.waitForReadyRead(10000)
+            && m_process.readLine().trimmed() == "ready";
+    }
+    int pid() const { return int(m_process.processId()); }
+
+private:
+    QProcess m_process;
+};
+
+// A process id that no process has: one past the largest the kernel gives out.
+int unusedPid()
+{
+    QFile max("/proc/sys/kernel/pid_max");
+    if (!max.open(QIODevice::ReadOnly))
+        return -1;
+    return max.readAll().trimmed().toInt() + 1;
+}
+
+int processOfOtherUser()
+{
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        QFile status("/proc/" + entry + "/status");
+        if (!isPid || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Uid:")
+                && line.mid(4).simplified().split(' ').value(0).toUInt() != getuid())
+                return pid;
+    }
+    return -1;
+}
 
 // Every entry's "name|value", depth first.
 QStringList entries(const QTreeWidget* tree)
@@ -58,6 +110,7 @@ private:
         window->findChild<QLineEdit*>("lineDumpCustom")->setText(pid);
         window->findChild<QPushButton*>("buttonDumpMake")->click();
     }
+    QString status() const { return window->statusBar()->currentMessage(); }
     QString dumpFile(qint64 pid) const
     {
         return home.path() + "/_ZIM_DUMP_" + QString::number(pid);
@@ -124,26 +177,107 @@ private slots:
         QCOMPARE(target.exitCode(), 0);
     }
 
-    // An answer left over from an earlier request is read without waiting, then deleted.
+    // An answer left over from an earlier request is read without waiting, then deleted. The
+    // target is stopped, so that its own answer waits until the leftover one has been read.
     void leftOverAnswer()
     {
-        QProcess sleeper; // dies of the signal without answering
-        sleeper.start("sleep", { "30" });
-        QVERIFY(sleeper.waitForStarted());
-        const qint64 pid = sleeper.processId();
-        QFile old(dumpFile(pid));
+        DumpTarget target;
+        QVERIFY(target.start());
+        QCOMPARE(::kill(target.pid(), SIGSTOP), 0);
+        QFile old(dumpFile(target.pid()));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("application {\nleft: \"over\"\n}\n");
         old.close();
 
         QElapsedTimer timer;
         timer.start();
-        requestDumpOf(QString::number(pid));
+        requestDumpOf(QString::number(target.pid()));
         QVERIFY(timer.elapsed() < 4000);
         QCOMPARE(entries(tree()), QStringList { "left|over" });
-        QVERIFY(!QFile::exists(dumpFile(pid)));
+        QCOMPARE(status(), QString("dump of process %1").arg(target.pid()));
+        QVERIFY(!QFile::exists(dumpFile(target.pid())));
+        QCOMPARE(::kill(target.pid(), SIGCONT), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dumpFile(target.pid())), 10000);
+        QVERIFY(QFile::remove(dumpFile(target.pid())));
+    }
+
+    // A stopped target cannot answer: after the 5 s the old tree is gone and the window says
+    // why. Meanwhile the window goes on handling events but takes no second request.
+    void noAnswerWithinTheTime()
+    {
+        DumpTarget target;
+        QVERIFY(target.start());
+        QCOMPARE(::kill(target.pid(), SIGSTOP), 0);
+        window->setDumpText("application {\nkept: 1\n}");
+        window->buildDump();
+
+        bool handledWhileWaiting = false;
+        bool requestsBlocked = false;
+        QString statusWhileWaiting;
+        QTimer::singleShot(200, this, [&] {
+            handledWhileWaiting = true;
+            requestsBlocked = !window->findChild<QPushButton*>("buttonDumpMake")->isEnabled()
+                && !window->findChild<QPushButton*>("buttonDumpClipboard")->isEnabled();
+            statusWhileWaiting = status();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        requestDumpOf(QString::number(target.pid()));
+        QVERIFY(timer.elapsed() >= 4900);
+        QVERIFY(handledWhileWaiting);
+        QVERIFY(requestsBlocked);
+        QCOMPARE(statusWhileWaiting, QString("asked process %1").arg(target.pid()));
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QCOMPARE(status(), QString("no answer from %1 within 5 s").arg(target.pid()));
+        QVERIFY(window->findChild<QPushButton*>("buttonDumpMake")->isEnabled());
+
+        QCOMPARE(::kill(target.pid(), SIGCONT), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dumpFile(target.pid())), 10000);
+        QVERIFY(QFile::remove(dumpFile(target.pid())));
+    }
+
+    // SIGUSR1 ends a process that does not handle it: such a process is not signalled at all.
+    void processWithoutLibzimIsNotSignalled()
+    {
+        QProcess sleeper;
+        sleeper.start("sleep", { "30" });
+        QVERIFY(sleeper.waitForStarted());
+        window->setDumpText("application {\nkept: 1\n}");
+        window->buildDump();
+
+        QElapsedTimer timer;
+        timer.start();
+        requestDumpOf(QString::number(sleeper.processId()));
+        QVERIFY(timer.elapsed() < 4000);
+        QCOMPARE(status(), QString("process %1 does not use libzim").arg(sleeper.processId()));
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QVERIFY(!sleeper.waitForFinished(500));
+        QCOMPARE(sleeper.state(), QProcess::Running);
         sleeper.kill();
         sleeper.waitForFinished();
+    }
+
+    void processThatDoesNotExist()
+    {
+        window->setDumpText("application {\nkept: 1\n}");
+        window->buildDump();
+        const int pid = unusedPid();
+        QVERIFY(pid > 0);
+        QElapsedTimer timer;
+        timer.start();
+        requestDumpOf(QString::number(pid));
+        QVERIFY(timer.elapsed() < 4000);
+        QCOMPARE(status(), QString("there is no process %1").arg(pid));
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+    }
+
+    void processOfAnotherUser()
+    {
+        const int pid = processOfOtherUser();
+        if (pid <= 0)
+            QSKIP("no process of another user runs here");
+        requestDumpOf(QString::number(pid));
+        QCOMPARE(status(), QString("process %1 belongs to another user").arg(pid));
     }
 
     void invalidIdsRunNothing_data()
