@@ -33,13 +33,20 @@ endif()
 
 set(ZI_SUPPRESSIONS_DIR ${PROJECT_SOURCE_DIR}/scripts/sanitizers)
 
-# zi_add_test(NAME <name> SOURCES ... LIBS ... [LABELS ...] [GUI] [TIMEOUT s])
-# Builds a test program and registers it with CTest. GUI tests run on the offscreen platform.
+# zi_add_test(NAME <name> SOURCES ... LIBS ... [LABELS ...] [GUI] [GL] [TIMEOUT s])
+# Builds a test program and registers it with CTest. GUI tests run on the offscreen platform;
+# GL tests on their own Xvfb server with Mesa's software renderer, so OpenGL works everywhere.
 function(zi_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "GUI;GL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_GL)
+        add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+                                        $<TARGET_FILE:${T_NAME}>)
+        list(APPEND T_ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1" "QT_QPA_PLATFORM=xcb")
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     set(_env
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1"
         "LSAN_OPTIONS=suppressions=${ZI_SUPPRESSIONS_DIR}/lsan.supp:print_suppressions=0"

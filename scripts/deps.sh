@@ -9,12 +9,13 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-mysql designer-qt6
-    libgl1-mesa-dri libglx-mesa0
+    libgl1-mesa-dri libglx-mesa0 libassimp-dev
     sqlite3 procps
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     mariadb-server mariadb-client socat clang libclang-rt-14-dev ccache xvfb xauth
+    assimp-utils f3d python3
 )
 [ "${1:-all}" = run ] || packages+=("${test_packages[@]}")
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <scenor/scenor_export.h>
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QOpenGLFunctions_3_3_Core;
+
+// A cube-map texture made of six face images. The images are read on the CPU when the paths are
+// set, and sent to the GPU on the first bind in a GL context.
+class SCENOR_EXPORT GLCubeTexture {
+public:
+    enum Face { PositiveX, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ, FaceCount };
+
+    GLCubeTexture();
+    ~GLCubeTexture();
+    GLCubeTexture(const GLCubeTexture&) = delete;
+    GLCubeTexture& operator=(const GLCubeTexture&) = delete;
+
+    // Looks in dir for one image per face, by base name (case does not matter) and any image
+    // format Qt reads: "posx"/"negx"/"posy"/"negy"/"posz"/"negz", or "px"/"nx"/..., or
+    // "right"/"left"/"top"/"bottom"/"front"/"back". Returns true when all six were read;
+    // otherwise the texture stays empty.
+    bool loadPathesFromDirectory(const QString& dir);
+    // Sets the six faces in Face order; all must be square and of one size.
+    bool setFaces(const QList<QImage>& faces);
+
+    bool isValid() const;
+    QStringList pathes() const { return m_pathes; }
+    int faceSize() const;
+
+    // Binds the texture on the given unit, uploading it first if needed. False when empty.
+    bool bind(QOpenGLFunctions_3_3_Core* gl, int unit);
+
+    // Largest face side accepted, so that a huge image cannot exhaust memory.
+    static constexpr int maxFaceSize = 4096;
+
+private:
+    void release();
+
+    QList<QImage> m_faces;
+    QStringList m_pathes;
+    unsigned m_texture = 0;
+    bool m_dirty = false;
+    QPointer<QOpenGLContext> m_context;
+    QOpenGLFunctions_3_3_Core* m_gl = nullptr;
+};

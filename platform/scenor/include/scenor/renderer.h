@@ -1,0 +1,28 @@
+#pragma once
+
+#include <scenor/scenor_export.h>
+
+#include <QString>
+
+class Scenor;
+
+// What draws a frame of a view. A view uses one renderer at a time; whoever replaces it deletes
+// the old one. GL resources are made on the first frame and freed in the view's context.
+class SCENOR_EXPORT Renderer {
+public:
+    explicit Renderer(Scenor* view);
+    virtual ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    Scenor* view() const { return m_view; }
+    virtual QString name() const = 0;
+
+    // Draws one frame into the view's framebuffer; the view's context is current.
+    virtual void render() = 0;
+    // Recompiles this renderer's shaders on the next frame.
+    virtual void reloadShaders() = 0;
+
+private:
+    Scenor* m_view;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <scenor/renderer.h>
+#include <scenor/scenor_export.h>
+
+#include <memory>
+
+class FrameRenderer;
+
+// Deferred shading: the opaque scene is drawn once into a G-buffer (colour, normal, position),
+// then each light adds its share in a screen pass.
+class SCENOR_EXPORT RendererDeferredShading : public Renderer {
+public:
+    explicit RendererDeferredShading(Scenor* view);
+    ~RendererDeferredShading() override;
+
+    QString name() const override;
+    void render() override;
+    void reloadShaders() override;
+
+private:
+    std::unique_ptr<FrameRenderer> m_frame;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <scenor/renderer.h>
+#include <scenor/scenor_export.h>
+
+#include <memory>
+
+class FrameRenderer;
+
+// Forward rendering: each object is lit by every light in one pass.
+class SCENOR_EXPORT RendererSimple : public Renderer {
+public:
+    explicit RendererSimple(Scenor* view);
+    ~RendererSimple() override;
+
+    QString name() const override;
+    void render() override;
+    void reloadShaders() override;
+
+private:
+    std::unique_ptr<FrameRenderer> m_frame;
+};

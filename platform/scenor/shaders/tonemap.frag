@@ -1,0 +1,32 @@
+#version 330 core
+in vec2 uv;
+uniform sampler2D hdrColor;
+uniform sampler2D sceneDepth;
+uniform sampler2D bloomColor;
+uniform bool bloom;
+uniform bool hdr;
+uniform float exposure;
+uniform vec3 background;
+out vec4 fragColor;
+
+void main()
+{
+    // The background keeps its colour whatever the exposure.
+    if (texture(sceneDepth, uv).r >= 1.0) {
+        fragColor = vec4(background, 1.0);
+        return;
+    }
+    vec3 color = texture(hdrColor, uv).rgb;
+    if (hdr) {
+        color *= exposure;
+        if (bloom)
+            color += texture(bloomColor, uv).rgb;
+        // Reinhard on luminance keeps the hue of bright colours.
+        float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
+        color *= 1.0 / (1.0 + luminance);
+        color = pow(color * 1.6, vec3(1.0 / 2.2));
+    } else {
+        color = pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2));
+    }
+    fragColor = vec4(clamp(color, 0.0, 1.0), 1.0);
+}

@@ -1,0 +1,708 @@
+#include "frame_renderer.h"
+
+#include "shader_builder.h"
+#include "texture_cache.h"
+
+#include <scenor/glcube_texture.h>
+#include <scenor/globject_base.h>
+#include <scenor/glvbo.h>
+#include <scenor/light.h>
+#include <scenor/scenor.h>
+
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QtMath>
+
+namespace {
+
+enum TextureUnit {
+    DiffuseUnit = 0,
+    EnvironmentUnit = 1,
+    ShadowUnit = 2, // and the next maxShadows - 1
+    GBufferUnit = 4, // and the next four
+};
+
+constexpr int luminanceSize = 64;
+// Middle grey the eye adaptation aims the scene's average luminance at.
+constexpr double exposureKey = 0.25;
+constexpr double minExposure = 0.05;
+constexpr double maxExposure = 20.0;
+
+QVector3D linear(const QColor& c)
+{
+    return QVector3D(float(std::pow(c.redF(), 2.2)), float(std::pow(c.greenF(), 2.2)),
+        float(std::pow(c.blueF(), 2.2)));
+}
+
+QMatrix4x4 cubeFaceView(int face, const QVector3D& eye)
+{
+    static const QVector3D dirs[6]
+        = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
+    static const QVector3D ups[6]
+        = { { 0, -1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 }, { 0, -1, 0 }, { 0, -1, 0 } };
+    QMatrix4x4 view;
+    view.lookAt(eye, eye + dirs[face], ups[face]);
+    return view;
+}
+
+} // namespace
+
+FrameRenderer::FrameRenderer(Scenor* view, Mode mode)
+    : m_view(view)
+    , m_mode(mode)
+{
+}
+
+FrameRenderer::~FrameRenderer()
+{
+    if (!m_gpuReady || !m_view->context())
+        return;
+    // The view's context must be current to free this renderer's objects.
+    m_view->makeCurrent();
+    freeTargets();
+    freePrograms();
+    m_view->gl()->glDeleteVertexArrays(1, &m_emptyVao);
+}
+
+QSize FrameRenderer::outputSize() const { return m_view->framebufferSize(); }
+
+QSize FrameRenderer::renderSize() const
+{
+    return m_mode == Deferred && m_view->msaa() ? outputSize() * 2 : outputSize();
+}
+
+unsigned FrameRenderer::outputFbo() const { return m_view->defaultFramebufferObject(); }
+
+void FrameRenderer::freePrograms()
+{
+    QOpenGLShaderProgram** programs[] = { &m_forward, &m_gbufferProgram, &m_ambient, &m_light,
+        &m_depth, &m_mask, &m_tonemap, &m_bright, &m_blur, &m_luminance, &m_halo, &m_fxaa };
+    for (QOpenGLShaderProgram** p : programs) {
+        delete *p;
+        *p = nullptr;
+    }
+    m_programsReady = false;
+}
+
+bool FrameRenderer::buildPrograms()
+{
+    freePrograms();
+    const Scenor* v = m_view;
+    const QString scene = QStringLiteral("scene.vert"), screen = QStringLiteral("fullscreen.vert");
+    m_forward = ShaderBuilder::build(v, scene, QStringLiteral("forward.frag"));
+    m_depth = ShaderBuilder::build(v, QStringLiteral("depth.vert"), QStringLiteral("depth.frag"));
+    m_mask = ShaderBuilder::build(v, QStringLiteral("depth.vert"), QStringLiteral("mask.frag"));
+    m_tonemap = ShaderBuilder::build(v, screen, QStringLiteral("tonemap.frag"));
+    m_bright = ShaderBuilder::build(v, screen, QStringLiteral("bright.frag"));
+    m_blur = ShaderBuilder::build(v, screen, QStringLiteral("blur.frag"));
+    m_luminance = ShaderBuilder::build(v, screen, QStringLiteral("luminance.frag"));
+    m_halo = ShaderBuilder::build(v, screen, QStringLiteral("halo.frag"));
+    m_fxaa = ShaderBuilder::build(v, screen, QStringLiteral("fxaa.frag"));
+    bool ok = m_forward && m_depth && m_mask && m_tonemap && m_bright && m_blur && m_luminance
+        && m_halo && m_fxaa;
+    if (m_mode == Deferred) {
+        m_gbufferProgram = ShaderBuilder::build(v, scene, QStringLiteral("gbuffer.frag"));
+        m_ambient = ShaderBuilder::build(v, screen, QStringLiteral("deferred_ambient.frag"));
+        m_light = ShaderBuilder::build(v, screen, QStringLiteral("deferred_light.frag"));
+        ok = ok && m_gbufferProgram && m_ambient && m_light;
+    }
+    m_programsReady = ok;
+    return ok;
+}
+
+void FrameRenderer::freeCube(CubeTarget& cube)
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    if (cube.fbo)
+        gl->glDeleteFramebuffers(1, &cube.fbo);
+    if (cube.depth)
+        gl->glDeleteRenderbuffers(1, &cube.depth);
+    if (cube.texture)
+        gl->glDeleteTextures(1, &cube.texture);
+    cube = CubeTarget();
+}
+
+void FrameRenderer::freeTargets()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    m_scene.release();
+    m_sceneMultisampled.release();
+    m_gbuffer.release();
+    m_ldr.release();
+    m_bloom[0].release();
+    m_bloom[1].release();
+    m_lum.release();
+    m_maskTarget.release();
+    for (ShadowTarget& s : m_shadows) {
+        if (s.fbo)
+            gl->glDeleteFramebuffers(1, &s.fbo);
+        if (s.texture)
+            gl->glDeleteTextures(1, &s.texture);
+        s = ShadowTarget();
+    }
+    for (CubeTarget& cube : m_cubes)
+        freeCube(cube);
+    m_cubes.clear();
+    m_builtSize = QSize();
+}
+
+void FrameRenderer::buildTargets()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    freeTargets();
+    const QSize size = renderSize();
+    const QSize out = outputSize();
+    if (m_mode == Deferred) {
+        m_gbuffer.create(
+            gl, size, { GL_RGBA16F, GL_RGBA16F, GL_RGBA32F, GL_RGBA16F, GL_RGBA16F }, true);
+        m_scene.create(gl, size, { GL_RGBA16F }, false);
+        m_scene.shareDepth(m_gbuffer);
+    } else {
+        m_scene.create(gl, size, { GL_RGBA16F }, true);
+        if (m_view->msaa())
+            m_sceneMultisampled.create(gl, size, { GL_RGBA16F }, true, msaaSamples);
+    }
+    m_ldr.create(gl, out, { GL_RGBA8 }, false);
+    m_maskTarget.create(gl, out, { GL_RGBA8 }, false);
+    m_bloom[0].create(gl, out / 2, { GL_RGBA16F }, false);
+    m_bloom[1].create(gl, out / 2, { GL_RGBA16F }, false);
+    m_lum.create(gl, QSize(luminanceSize, luminanceSize), { GL_R16F }, false, 0, true);
+
+    const int shadowSize = qBound(16, m_view->shadowmapSize(), 8192);
+    for (ShadowTarget& s : m_shadows) {
+        s.size = shadowSize;
+        gl->glGenTextures(1, &s.texture);
+        gl->glBindTexture(GL_TEXTURE_2D, s.texture);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
+            GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        gl->glGenFramebuffers(1, &s.fbo);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+        gl->glFramebufferTexture2D(
+            GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.texture, 0);
+        gl->glDrawBuffer(GL_NONE);
+        gl->glReadBuffer(GL_NONE);
+    }
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    m_builtShadowSize = shadowSize;
+    m_builtSize = out;
+    m_builtMsaa = m_view->msaa();
+}
+
+bool FrameRenderer::prepare()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    if (!gl)
+        return false;
+    if (!m_gpuReady) {
+        gl->glGenVertexArrays(1, &m_emptyVao);
+        m_gpuReady = true;
+    }
+    if (m_reloadShaders) {
+        buildPrograms();
+        m_reloadShaders = false;
+    }
+    if (!m_programsReady)
+        return false;
+    if (m_view->reinitRequested() || m_builtSize != outputSize() || m_builtMsaa != m_view->msaa()
+        || m_builtShadowSize != qBound(16, m_view->shadowmapSize(), 8192)) {
+        buildTargets();
+        m_view->setReinitRequested(false);
+    }
+    return m_scene.isValid() && m_ldr.isValid();
+}
+
+void FrameRenderer::render()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    if (!prepare()) {
+        // Without its programs or targets the view still shows its background.
+        const QColor bg = m_view->backgroundColor();
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, outputFbo());
+        gl->glClearColor(bg.redF(), bg.greenF(), bg.blueF(), 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    m_list.collect(m_view->rootObject());
+    m_list.sortTransparent(m_view->camera().position());
+    gl->glDisable(GL_CULL_FACE);
+    gatherLights();
+    if (m_view->shadows())
+        renderShadows();
+    m_frameCubes.clear();
+    if (m_view->dynamicReflections())
+        renderDynamicCubes();
+    if (m_mode == Deferred)
+        renderDeferredScene();
+    else
+        renderForwardScene();
+    updateExposure();
+    if (m_view->hdr() && m_view->bloom())
+        renderBloom();
+    const bool post = m_view->fxaa();
+    renderToneMapped(post ? m_ldr.fbo() : outputFbo());
+    renderHalo(post ? m_ldr.fbo() : outputFbo());
+    if (post)
+        renderFxaa();
+    gl->glBindVertexArray(0);
+    gl->glUseProgram(0);
+    gl->glActiveTexture(GL_TEXTURE0);
+}
+
+void FrameRenderer::gatherLights()
+{
+    LightSet& set = m_lights;
+    set = LightSet();
+    int shadowSlots = 0;
+    for (Light* light : std::as_const(m_view->lights())) {
+        if (set.count >= Scenor::maxLights)
+            break;
+        if (!light || !light->isVisible())
+            continue;
+        set.positions << light->worldPosition();
+        set.radiance << linear(light->color()) * float(light->intensity());
+        set.ranges << float(light->range());
+        set.shadowSlot << (m_view->shadows() && shadowSlots < maxShadows ? shadowSlots++ : -1);
+        ++set.count;
+    }
+}
+
+void FrameRenderer::renderShadows()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    BoundingBox bounds;
+    for (const DrawList::Item& item : std::as_const(m_list.opaque))
+        bounds.unite(item.object->boundingBox().transformed(item.world));
+    if (bounds.isEmpty())
+        return;
+    const QVector3D center = bounds.center();
+    const float radius = qMax(0.01f, bounds.extents.length() / 2);
+    m_depth->bind();
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (int i = 0; i < m_lights.count; ++i) {
+        const int slot = m_lights.shadowSlot[i];
+        if (slot < 0)
+            continue;
+        const QVector3D eye = m_lights.positions[i];
+        const float dist = (center - eye).length();
+        QMatrix4x4 projection;
+        const float nearPlane = qMax(dist - radius, qMax(0.01f, dist * 0.01f));
+        const float fov = dist > radius
+            ? float(qRadiansToDegrees(2 * std::asin(qMin(0.99f, radius / dist)))) + 2.f
+            : 150.f;
+        projection.perspective(qMin(fov, 150.f), 1.f, nearPlane, dist + radius);
+        QVector3D up(0, 0, 1);
+        if (QVector3D::crossProduct(up, center - eye).lengthSquared() < 1e-6f)
+            up = QVector3D(0, 1, 0);
+        QMatrix4x4 view;
+        view.lookAt(eye, center, up);
+        m_lights.shadowMatrix[slot] = projection * view;
+        const ShadowTarget& target = m_shadows[slot];
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        gl->glViewport(0, 0, target.size, target.size);
+        gl->glClear(GL_DEPTH_BUFFER_BIT);
+        m_depth->setUniformValue("viewProjection", m_lights.shadowMatrix[slot]);
+        for (const DrawList::Item& item : std::as_const(m_list.opaque)) {
+            if (!item.object->castShadows())
+                continue;
+            m_depth->setUniformValue("model", item.world);
+            item.object->draw(gl);
+        }
+    }
+}
+
+void FrameRenderer::renderDynamicCubes()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    const int size = qBound(16, m_view->dynamicCubemapSize(), 2048);
+    QList<DrawList::Item> reflective;
+    for (const DrawList::Item& item : std::as_const(m_list.opaque))
+        if (item.object->pass() == GLObjectBase::Reflective && reflective.size() < maxDynamicCubes)
+            reflective << item;
+    for (const DrawList::Item& item : std::as_const(reflective)) {
+        CubeTarget& cube = m_cubes[item.object];
+        if (cube.size != size) {
+            freeCube(cube);
+            cube.size = size;
+            gl->glGenTextures(1, &cube.texture);
+            gl->glBindTexture(GL_TEXTURE_CUBE_MAP, cube.texture);
+            for (int face = 0; face < 6; ++face)
+                gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, size, size,
+                    0, GL_RGBA, GL_FLOAT, nullptr);
+            gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+            gl->glGenRenderbuffers(1, &cube.depth);
+            gl->glBindRenderbuffer(GL_RENDERBUFFER, cube.depth);
+            gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size, size);
+            gl->glGenFramebuffers(1, &cube.fbo);
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo);
+            gl->glFramebufferRenderbuffer(
+                GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cube.depth);
+        }
+        const QVector3D eye = item.world.map(item.object->boundingBox().center());
+        QMatrix4x4 projection;
+        projection.perspective(90.f, 1.f, m_view->nearPlane(), m_view->farPlane());
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo);
+        gl->glViewport(0, 0, size, size);
+        const QVector3D bg = linear(m_view->backgroundColor());
+        for (int face = 0; face < 6; ++face) {
+            gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube.texture, 0);
+            gl->glClearColor(bg.x(), bg.y(), bg.z(), 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            gl->glEnable(GL_DEPTH_TEST);
+            drawLit(
+                m_forward, m_list.opaque, projection * cubeFaceView(face, eye), eye, item.object);
+        }
+        m_frameCubes.insert(item.object, cube.texture);
+    }
+    // Objects that left the scene or stopped reflecting give their cube maps back.
+    for (auto it = m_cubes.begin(); it != m_cubes.end();) {
+        if (!m_frameCubes.contains(it.key())) {
+            freeCube(it.value());
+            it = m_cubes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void FrameRenderer::setLights(QOpenGLShaderProgram* p, bool withShadows)
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    const LightSet& l = m_lights;
+    p->setUniformValue("lightCount", l.count);
+    if (l.count > 0) {
+        p->setUniformValueArray("lightPosition", l.positions.constData(), l.count);
+        p->setUniformValueArray("lightRadiance", l.radiance.constData(), l.count);
+        p->setUniformValueArray("lightRange", l.ranges.constData(), l.count, 1);
+        QVector<int> slotOfLight = l.shadowSlot;
+        if (!withShadows || !m_view->shadows())
+            slotOfLight.fill(-1);
+        p->setUniformValueArray("lightShadow", slotOfLight.constData(), l.count);
+    }
+    p->setUniformValueArray("shadowMatrix", l.shadowMatrix, maxShadows);
+    const int units[maxShadows] = { ShadowUnit, ShadowUnit + 1 };
+    p->setUniformValueArray("shadowMap", units, maxShadows);
+    for (int i = 0; i < maxShadows; ++i) {
+        gl->glActiveTexture(GL_TEXTURE0 + ShadowUnit + i);
+        gl->glBindTexture(GL_TEXTURE_2D, m_shadows[i].texture);
+    }
+    p->setUniformValue("softShadows", m_view->softShadows());
+    p->setUniformValue("shadowTexel", 1.f / float(qMax(1, m_builtShadowSize)));
+}
+
+void FrameRenderer::setMaterial(QOpenGLShaderProgram* p, const GLObjectBase* obj, bool unlit)
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    const Material& m = obj->material();
+    p->setUniformValue("matDiffuse", linear(m.diffuse));
+    p->setUniformValue("matSpecular", linear(m.specular) * float(m.specularFactor));
+    p->setUniformValue("matEmission", linear(m.emission) * float(m.emissionFactor));
+    p->setUniformValue("matShininess", float(qBound(1.0, m.shininess, 1024.0)));
+    p->setUniformValue("matOpacity", float(m.opacity));
+    p->setUniformValue("matReflectivity", float(qBound(0.0, m.reflectivity, 1.0)));
+    p->setUniformValue("unlit", unlit);
+    const unsigned diffuse = m_view->textureCache()->texture(m.diffuseTexture);
+    p->setUniformValue("hasDiffuseMap", diffuse != 0);
+    gl->glActiveTexture(GL_TEXTURE0 + DiffuseUnit);
+    gl->glBindTexture(GL_TEXTURE_2D, diffuse);
+    bool environment = false;
+    if (m.isReflective()) {
+        const unsigned dynamic = m_frameCubes.value(obj);
+        if (dynamic) {
+            gl->glActiveTexture(GL_TEXTURE0 + EnvironmentUnit);
+            gl->glBindTexture(GL_TEXTURE_CUBE_MAP, dynamic);
+            environment = true;
+        } else if (const GLCubeTexture* cube = m.cubeTextureIfAny()) {
+            environment = const_cast<GLCubeTexture*>(cube)->bind(gl, EnvironmentUnit);
+        }
+    }
+    p->setUniformValue("hasEnvironment", environment);
+}
+
+void FrameRenderer::setPolygonMode(const GLObjectBase* obj)
+{
+    const int mode = obj->renderMode() != GL_FILL ? obj->renderMode() : m_view->polygonMode();
+    m_view->gl()->glPolygonMode(GL_FRONT_AND_BACK, GLenum(mode));
+    if (mode == GL_POINT)
+        m_view->gl()->glPointSize(2);
+}
+
+void FrameRenderer::drawLit(QOpenGLShaderProgram* p, const QList<DrawList::Item>& items,
+    const QMatrix4x4& viewProjection, const QVector3D& eye, const GLObjectBase* skip)
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    p->bind();
+    p->setUniformValue("viewProjection", viewProjection);
+    p->setUniformValue("cameraPosition", eye);
+    p->setUniformValue("ambientColor", linear(m_view->ambientColor()));
+    p->setUniformValue("diffuseMap", int(DiffuseUnit));
+    p->setUniformValue("environmentMap", int(EnvironmentUnit));
+    if (p == m_forward)
+        setLights(p, skip == nullptr);
+    for (const DrawList::Item& item : items) {
+        if (item.object == skip)
+            continue;
+        setMaterial(p, item.object, item.object->vbo()->primitive != GLVBO::Triangles);
+        p->setUniformValue("model", item.world);
+        p->setUniformValue("normalMatrix", item.world.normalMatrix());
+        setPolygonMode(item.object);
+        item.object->draw(gl);
+    }
+    gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl->glPointSize(1);
+}
+
+void FrameRenderer::renderForwardScene()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    const bool msaa = m_sceneMultisampled.isValid();
+    (msaa ? m_sceneMultisampled : m_scene).bind();
+    const QVector3D bg = linear(m_view->backgroundColor());
+    gl->glClearColor(bg.x(), bg.y(), bg.z(), 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    drawLit(m_forward, m_list.opaque, m_view->projectionMatrix() * m_view->viewMatrix(),
+        m_view->camera().position(), nullptr);
+    renderSceneExtras();
+    if (msaa) {
+        const QSize s = m_scene.size();
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_sceneMultisampled.fbo());
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scene.fbo());
+        gl->glBlitFramebuffer(0, 0, s.width(), s.height(), 0, 0, s.width(), s.height(),
+            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl->glBlitFramebuffer(0, 0, s.width(), s.height(), 0, 0, s.width(), s.height(),
+            GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+}
+
+void FrameRenderer::renderSceneExtras()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    const QMatrix4x4 vp = m_view->projectionMatrix() * m_view->viewMatrix();
+    const QVector3D eye = m_view->camera().position();
+    gl->glEnable(GL_DEPTH_TEST);
+    drawLit(m_forward, m_list.overlay, vp, eye, nullptr);
+    if (m_list.transparent.isEmpty())
+        return;
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl->glDepthMask(GL_FALSE);
+    drawLit(m_forward, m_list.transparent, vp, eye, nullptr);
+    gl->glDepthMask(GL_TRUE);
+    gl->glDisable(GL_BLEND);
+}
+
+void FrameRenderer::renderDeferredScene()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    m_gbuffer.bind();
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    drawLit(m_gbufferProgram, m_list.opaque, m_view->projectionMatrix() * m_view->viewMatrix(),
+        m_view->camera().position(), nullptr);
+
+    m_scene.bind();
+    const QVector3D bg = linear(m_view->backgroundColor());
+    gl->glClearColor(bg.x(), bg.y(), bg.z(), 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDepthMask(GL_FALSE);
+    for (int i = 0; i < 5; ++i) {
+        gl->glActiveTexture(GL_TEXTURE0 + GBufferUnit + i);
+        gl->glBindTexture(GL_TEXTURE_2D, m_gbuffer.texture(i));
+    }
+    // Only the pixels the scene covers are shaded: the screen triangle lies on the far plane.
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDepthFunc(GL_GREATER);
+    m_ambient->bind();
+    m_ambient->setUniformValue("gAlbedo", int(GBufferUnit));
+    m_ambient->setUniformValue("gConstant", int(GBufferUnit + 4));
+    m_ambient->setUniformValue("ambientColor", linear(m_view->ambientColor()));
+    drawFullscreen();
+    // Each light adds its share.
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_ONE, GL_ONE);
+    m_light->bind();
+    m_light->setUniformValue("gAlbedo", int(GBufferUnit));
+    m_light->setUniformValue("gNormal", int(GBufferUnit + 1));
+    m_light->setUniformValue("gPosition", int(GBufferUnit + 2));
+    m_light->setUniformValue("gSpecular", int(GBufferUnit + 3));
+    m_light->setUniformValue("cameraPosition", m_view->camera().position());
+    setLights(m_light, true);
+    const LightSet all = m_lights;
+    for (int i = 0; i < all.count; ++i) {
+        m_light->setUniformValue("lightCount", 1);
+        m_light->setUniformValue("lightPosition[0]", all.positions[i]);
+        m_light->setUniformValue("lightRadiance[0]", all.radiance[i]);
+        m_light->setUniformValue("lightRange[0]", all.ranges[i]);
+        m_light->setUniformValue("lightShadow[0]", m_view->shadows() ? all.shadowSlot[i] : -1);
+        drawFullscreen();
+    }
+    gl->glDisable(GL_BLEND);
+    gl->glDepthFunc(GL_LESS);
+    gl->glDepthMask(GL_TRUE);
+    renderSceneExtras();
+}
+
+void FrameRenderer::drawFullscreen()
+{
+    m_view->gl()->glBindVertexArray(m_emptyVao);
+    m_view->gl()->glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void FrameRenderer::updateExposure()
+{
+    if (!m_view->hdr() || !m_view->accommodation()) {
+        m_view->setExposure(1.0);
+        return;
+    }
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    m_lum.bind();
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    m_luminance->bind();
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, m_scene.texture(0));
+    m_luminance->setUniformValue("hdrColor", 0);
+    drawFullscreen();
+    gl->glBindTexture(GL_TEXTURE_2D, m_lum.texture(0));
+    gl->glGenerateMipmap(GL_TEXTURE_2D);
+    float logAverage = 0;
+    int top = 0;
+    for (int s = luminanceSize; s > 1; s /= 2)
+        ++top;
+    gl->glGetTexImage(GL_TEXTURE_2D, top, GL_RED, GL_FLOAT, &logAverage);
+    if (!qIsFinite(logAverage))
+        return;
+    const double average = std::exp(double(logAverage));
+    const double target = qBound(minExposure, exposureKey / qMax(average, 1e-4), maxExposure);
+    const double current = m_view->exposure();
+    // accommodationTime frames to close the gap, at most maxSpeed of the exposure per frame.
+    double step = (target - current) / qMax(1.0, m_view->accommodationTime());
+    const double limit = m_view->accommodationMaxSpeed() * qMax(current, minExposure);
+    step = qBound(-limit, step, limit);
+    m_view->setExposure(qBound(minExposure, current + step, maxExposure));
+}
+
+void FrameRenderer::renderBloom()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    m_bloom[0].bind();
+    m_bright->bind();
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, m_scene.texture(0));
+    m_bright->setUniformValue("hdrColor", 0);
+    m_bright->setUniformValue("exposure", float(m_view->exposure()));
+    drawFullscreen();
+    m_blur->bind();
+    m_blur->setUniformValue("source", 0);
+    const QSize s = m_bloom[0].size();
+    for (int pass = 0; pass < 4; ++pass) {
+        const int from = pass % 2;
+        m_bloom[1 - from].bind();
+        gl->glBindTexture(GL_TEXTURE_2D, m_bloom[from].texture(0));
+        m_blur->setUniformValue("direction",
+            from == 0 ? QVector2D(1.f / s.width(), 0) : QVector2D(0, 1.f / s.height()));
+        drawFullscreen();
+    }
+}
+
+void FrameRenderer::renderToneMapped(unsigned targetFbo)
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+    const QSize out = outputSize();
+    gl->glViewport(0, 0, out.width(), out.height());
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    m_tonemap->bind();
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, m_scene.texture(0));
+    gl->glActiveTexture(GL_TEXTURE1);
+    gl->glBindTexture(GL_TEXTURE_2D, m_scene.depthTexture());
+    gl->glActiveTexture(GL_TEXTURE2);
+    gl->glBindTexture(GL_TEXTURE_2D, m_bloom[0].texture(0));
+    m_tonemap->setUniformValue("hdrColor", 0);
+    m_tonemap->setUniformValue("sceneDepth", 1);
+    m_tonemap->setUniformValue("bloomColor", 2);
+    m_tonemap->setUniformValue("bloom", m_view->hdr() && m_view->bloom());
+    m_tonemap->setUniformValue("hdr", m_view->hdr());
+    m_tonemap->setUniformValue("exposure", float(m_view->exposure()));
+    const QColor bg = m_view->backgroundColor();
+    m_tonemap->setUniformValue("background", QVector3D(bg.redF(), bg.greenF(), bg.blueF()));
+    drawFullscreen();
+}
+
+void FrameRenderer::renderHalo(unsigned targetFbo)
+{
+    GLObjectBase* selected = m_view->selectedObject();
+    if (!m_view->selectionHalo() || !selected || !selected->isVisible())
+        return;
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    m_maskTarget.bind();
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    m_mask->bind();
+    m_mask->setUniformValue("viewProjection", m_view->projectionMatrix() * m_view->viewMatrix());
+    for (const DrawList::Item& item : m_list.solid()) {
+        bool inside = false;
+        for (const GLObjectBase* p = item.object; p && !inside; p = p->parentObject())
+            inside = p == selected;
+        if (!inside || !item.object->isSelectable())
+            continue;
+        m_mask->setUniformValue("model", item.world);
+        setPolygonMode(item.object);
+        item.object->draw(gl);
+    }
+    gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+    const QSize out = outputSize();
+    gl->glViewport(0, 0, out.width(), out.height());
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m_halo->bind();
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, m_maskTarget.texture(0));
+    m_halo->setUniformValue("mask", 0);
+    m_halo->setUniformValue("texel", QVector2D(1.f / out.width(), 1.f / out.height()));
+    const QColor c = m_view->haloColor();
+    m_halo->setUniformValue("haloColor", QVector4D(c.redF(), c.greenF(), c.blueF(), 1));
+    m_halo->setUniformValue("fillAlpha", float(m_view->haloFillAlpha()));
+    drawFullscreen();
+    gl->glDisable(GL_BLEND);
+}
+
+void FrameRenderer::renderFxaa()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, outputFbo());
+    const QSize out = outputSize();
+    gl->glViewport(0, 0, out.width(), out.height());
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_BLEND);
+    m_fxaa->bind();
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, m_ldr.texture(0));
+    m_fxaa->setUniformValue("source", 0);
+    m_fxaa->setUniformValue("texel", QVector2D(1.f / out.width(), 1.f / out.height()));
+    drawFullscreen();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "draw_list.h"
+#include "render_target.h"
+
+#include <QHash>
+#include <QMatrix4x4>
+#include <QVector3D>
+
+class GLObjectBase;
+class QOpenGLShaderProgram;
+class Scenor;
+
+// The passes of a frame shared by both renderers: shadow maps, dynamic cube maps, the lit scene
+// (forward, or G-buffer and light passes), transparent and unlit objects, eye adaptation,
+// bloom, tone mapping, the selection halo and FXAA.
+class FrameRenderer {
+public:
+    enum Mode { Forward, Deferred };
+
+    FrameRenderer(Scenor* view, Mode mode);
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+    void render();
+    void reloadShaders() { m_reloadShaders = true; }
+
+    // Samples of the forward renderer's multisampled scene; the deferred renderer draws at
+    // twice the size in each direction instead and filters down.
+    static constexpr int msaaSamples = 4;
+    static constexpr int maxShadows = 2;
+    // Most objects that get a dynamic cube map of their own in a frame.
+    static constexpr int maxDynamicCubes = 4;
+
+private:
+    struct LightSet {
+        int count = 0;
+        QVector<QVector3D> positions;
+        QVector<QVector3D> radiance;
+        QVector<float> ranges;
+        QVector<int> shadowSlot;
+        QMatrix4x4 shadowMatrix[maxShadows];
+    };
+    struct CubeTarget {
+        unsigned texture = 0;
+        unsigned depth = 0;
+        unsigned fbo = 0;
+        int size = 0;
+    };
+    struct ShadowTarget {
+        unsigned texture = 0;
+        unsigned fbo = 0;
+        int size = 0;
+    };
+
+    bool prepare();
+    bool buildPrograms();
+    void freePrograms();
+    void buildTargets();
+    void freeTargets();
+    void freeCube(CubeTarget& cube);
+
+    void gatherLights();
+    void renderShadows();
+    void renderDynamicCubes();
+    void renderForwardScene();
+    void renderDeferredScene();
+    void renderSceneExtras();
+    void updateExposure();
+    void renderBloom();
+    void renderToneMapped(unsigned targetFbo);
+    void renderHalo(unsigned targetFbo);
+    void renderFxaa();
+
+    void drawLit(QOpenGLShaderProgram* program, const QList<DrawList::Item>& items,
+        const QMatrix4x4& viewProjection, const QVector3D& eye, const GLObjectBase* skip);
+    void setLights(QOpenGLShaderProgram* program, bool withShadows);
+    void setMaterial(QOpenGLShaderProgram* program, const GLObjectBase* obj, bool unlit);
+    void setPolygonMode(const GLObjectBase* obj);
+    void drawFullscreen();
+    QSize outputSize() const;
+    QSize renderSize() const;
+    unsigned outputFbo() const;
+
+    Scenor* m_view;
+    Mode m_mode;
+    bool m_reloadShaders = true;
+    bool m_programsReady = false;
+    QOpenGLShaderProgram* m_forward = nullptr;
+    QOpenGLShaderProgram* m_gbufferProgram = nullptr;
+    QOpenGLShaderProgram* m_ambient = nullptr;
+    QOpenGLShaderProgram* m_light = nullptr;
+    QOpenGLShaderProgram* m_depth = nullptr;
+    QOpenGLShaderProgram* m_mask = nullptr;
+    QOpenGLShaderProgram* m_tonemap = nullptr;
+    QOpenGLShaderProgram* m_bright = nullptr;
+    QOpenGLShaderProgram* m_blur = nullptr;
+    QOpenGLShaderProgram* m_luminance = nullptr;
+    QOpenGLShaderProgram* m_halo = nullptr;
+    QOpenGLShaderProgram* m_fxaa = nullptr;
+    unsigned m_emptyVao = 0;
+
+    RenderTarget m_scene;
+    RenderTarget m_sceneMultisampled;
+    RenderTarget m_gbuffer;
+    RenderTarget m_ldr;
+    RenderTarget m_bloom[2];
+    RenderTarget m_lum;
+    RenderTarget m_maskTarget;
+    ShadowTarget m_shadows[maxShadows];
+    QHash<const GLObjectBase*, CubeTarget> m_cubes;
+    QSize m_builtSize;
+    bool m_builtMsaa = false;
+    int m_builtShadowSize = 0;
+
+    DrawList m_list;
+    LightSet m_lights;
+    QHash<const GLObjectBase*, unsigned> m_frameCubes;
+    bool m_gpuReady = false;
+};

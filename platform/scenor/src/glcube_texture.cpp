@@ -1,0 +1,122 @@
+#include "gl_context_guard.h"
+
+#include <scenor/glcube_texture.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QOpenGLFunctions_3_3_Core>
+
+namespace {
+
+const char* const faceNames[][GLCubeTexture::FaceCount] = {
+    { "posx", "negx", "posy", "negy", "posz", "negz" },
+    { "px", "nx", "py", "ny", "pz", "nz" },
+    { "right", "left", "top", "bottom", "front", "back" },
+};
+
+QImage readFace(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    // The header's size is checked before decoding, so a huge image is never allocated.
+    if (!size.isValid() || size.width() > GLCubeTexture::maxFaceSize
+        || size.height() > GLCubeTexture::maxFaceSize)
+        return QImage();
+    return reader.read();
+}
+
+} // namespace
+
+GLCubeTexture::GLCubeTexture() = default;
+
+GLCubeTexture::~GLCubeTexture() { release(); }
+
+bool GLCubeTexture::loadPathesFromDirectory(const QString& dir)
+{
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
+    for (const auto& names : faceNames) {
+        QStringList pathes;
+        for (const char* face : names) {
+            for (const QFileInfo& file : files) {
+                if (file.completeBaseName().compare(QLatin1String(face), Qt::CaseInsensitive) == 0
+                    && !QImageReader::imageFormat(file.filePath()).isEmpty()) {
+                    pathes << file.filePath();
+                    break;
+                }
+            }
+        }
+        if (pathes.size() != FaceCount)
+            continue;
+        QList<QImage> faces;
+        for (const QString& path : pathes)
+            faces << readFace(path);
+        if (setFaces(faces)) {
+            m_pathes = pathes;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GLCubeTexture::setFaces(const QList<QImage>& faces)
+{
+    if (faces.size() != FaceCount)
+        return false;
+    const QSize size = faces.first().size();
+    for (const QImage& face : faces)
+        if (face.isNull() || face.size() != size || size.width() != size.height())
+            return false;
+    m_faces.clear();
+    for (const QImage& face : faces)
+        m_faces << face.convertToFormat(QImage::Format_RGBA8888);
+    m_pathes.clear();
+    m_dirty = true;
+    return true;
+}
+
+bool GLCubeTexture::isValid() const { return m_faces.size() == FaceCount; }
+
+int GLCubeTexture::faceSize() const { return isValid() ? m_faces.first().width() : 0; }
+
+bool GLCubeTexture::bind(QOpenGLFunctions_3_3_Core* gl, int unit)
+{
+    if (!isValid())
+        return false;
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (m_texture && m_context != current)
+        release();
+    gl->glActiveTexture(GL_TEXTURE0 + unit);
+    if (!m_texture) {
+        m_context = current;
+        m_gl = gl;
+        gl->glGenTextures(1, &m_texture);
+        m_dirty = true;
+    }
+    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m_texture);
+    if (m_dirty) {
+        for (int face = 0; face < FaceCount; ++face) {
+            const QImage& image = m_faces[face];
+            gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_SRGB8_ALPHA8,
+                image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
+        }
+        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        gl->glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+        m_dirty = false;
+    }
+    return true;
+}
+
+void GLCubeTexture::release()
+{
+    if (!m_texture)
+        return;
+    GLContextGuard guard(m_context);
+    if (guard.isCurrent())
+        m_gl->glDeleteTextures(1, &m_texture);
+    m_texture = 0;
+}

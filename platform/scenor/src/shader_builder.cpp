@@ -1,0 +1,44 @@
+#include "shader_builder.h"
+
+#include <scenor/scenor.h>
+
+#include <QDebug>
+#include <QOpenGLShaderProgram>
+#include <QRegularExpression>
+
+namespace {
+// Deeper nesting means an include cycle.
+constexpr int maxIncludeDepth = 8;
+}
+
+QString ShaderBuilder::expandIncludes(const Scenor* view, const QString& fileName, int depth)
+{
+    const QString source = view->shaderSource(fileName);
+    if (depth > maxIncludeDepth)
+        return QString();
+    static const QRegularExpression include(QStringLiteral("^\\s*#include\\s+\"([^\"]+)\"\\s*$"));
+    QStringList lines = source.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const QRegularExpressionMatch match = include.match(line);
+        if (match.hasMatch())
+            line = expandIncludes(view, match.captured(1), depth + 1);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QOpenGLShaderProgram* ShaderBuilder::build(
+    const Scenor* view, const QString& vertexFile, const QString& fragmentFile)
+{
+    auto* program = new QOpenGLShaderProgram;
+    const bool ok = program->addShaderFromSourceCode(
+                        QOpenGLShader::Vertex, expandIncludes(view, vertexFile, 0))
+        && program->addShaderFromSourceCode(
+            QOpenGLShader::Fragment, expandIncludes(view, fragmentFile, 0))
+        && program->link();
+    if (!ok) {
+        qDebug() << "[Scenor] shader" << vertexFile << fragmentFile << "failed:" << program->log();
+        delete program;
+        return nullptr;
+    }
+    return program;
+}

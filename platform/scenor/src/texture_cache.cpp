@@ -1,0 +1,56 @@
+#include "texture_cache.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QOpenGLFunctions_3_3_Core>
+
+TextureCache::TextureCache(QOpenGLFunctions_3_3_Core* gl)
+    : m_gl(gl)
+{
+}
+
+TextureCache::~TextureCache() { clear(); }
+
+unsigned TextureCache::texture(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    auto it = m_textures.constFind(path);
+    if (it != m_textures.constEnd())
+        return it.value();
+    const unsigned id = load(path);
+    m_textures.insert(path, id);
+    return id;
+}
+
+unsigned TextureCache::load(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide)
+        return 0;
+    // GL's rows run bottom up, as the models' texture coordinates expect.
+    const QImage image = reader.read().convertToFormat(QImage::Format_RGBA8888).mirrored();
+    if (image.isNull())
+        return 0;
+    GLuint id = 0;
+    m_gl->glGenTextures(1, &id);
+    m_gl->glBindTexture(GL_TEXTURE_2D, id);
+    m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width(), image.height(), 0, GL_RGBA,
+        GL_UNSIGNED_BYTE, image.constBits());
+    m_gl->glGenerateMipmap(GL_TEXTURE_2D);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
+void TextureCache::clear()
+{
+    for (unsigned id : std::as_const(m_textures))
+        if (id)
+            m_gl->glDeleteTextures(1, &id);
+    m_textures.clear();
+}

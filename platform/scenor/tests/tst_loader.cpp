@@ -1,0 +1,154 @@
+#include <scenor/globject_base.h>
+#include <scenor/glvbo.h>
+#include <scenor/light.h>
+#include <scenor/load_from_3ds_file.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Loading the scene that scripts/scene3ds.py writes ("demo"), and refusing broken files.
+class TestLoader : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_scene;
+
+    QString writeFile(const QString& name, const QByteArray& data)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return QString();
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QFile file(QStringLiteral(SCENOR_TEST_SCENE));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_scene = file.readAll();
+        QVERIFY(m_scene.size() > 1000);
+    }
+
+    void loadsNodeTree()
+    {
+        std::unique_ptr<GLObjectBase> root(loadFrom3DSFile(QStringLiteral(SCENOR_TEST_SCENE), 1.0));
+        QVERIFY(root);
+        QStringList direct;
+        for (GLObjectBase* child : root->children())
+            direct << child->name();
+        QCOMPARE(
+            direct, QStringList({ "ground", "sphere001", "box001", "omni01", "omni02", "omni03" }));
+        GLObjectBase* box = root->findChild(QStringLiteral("box001"), false);
+        QVERIFY(box);
+        QCOMPARE(box->children().size(), 1);
+        QCOMPARE(box->children().first()->name(), QStringLiteral("sphere002"));
+        QCOMPARE(root->children(true).size(), 7);
+    }
+
+    void loadsGeometryWhereTheFilePutsIt()
+    {
+        std::unique_ptr<GLObjectBase> root(loadFrom3DSFile(QStringLiteral(SCENOR_TEST_SCENE), 0.5));
+        QVERIFY(root);
+        GLObjectBase* sphere = root->findChild(QStringLiteral("sphere001"));
+        QVERIFY(sphere);
+        // Radius 2 at (0, 0, 2), halved: z-up as written, scale applied to both.
+        QCOMPARE(sphere->position(), QVector3D(0, 0, 1));
+        const BoundingBox box = sphere->boundingBox();
+        QVERIFY(qFuzzyCompare(box.extents.x(), 2.f));
+        QVERIFY(qFuzzyCompare(box.extents.z(), 2.f));
+        QVERIFY(qAbs(box.origin.z() + 1) < 1e-4);
+        QCOMPARE(sphere->vbo()->normals.size(), sphere->vbo()->vertices.size());
+        QCOMPARE(sphere->vbo()->texCoords.size(), sphere->vbo()->vertices.size());
+        QCOMPARE(sphere->vbo()->indices.size() % 3, 0);
+        // A child's position is relative to its parent.
+        GLObjectBase* inner = root->findChild(QStringLiteral("sphere002"));
+        QVERIFY(inner);
+        QCOMPARE(inner->worldTransform().map(QVector3D()), QVector3D(2.5f, 1.f, 2.f));
+    }
+
+    void loadsMaterials()
+    {
+        std::unique_ptr<GLObjectBase> root(loadFrom3DSFile(QStringLiteral(SCENOR_TEST_SCENE), 1.0));
+        QVERIFY(root);
+        const Material ground = root->findChild(QStringLiteral("ground"))->material();
+        QVERIFY(ground.diffuseTexture.endsWith(QStringLiteral("/CHECKER.BMP")));
+        QVERIFY(QFile::exists(ground.diffuseTexture));
+        const Material red = root->findChild(QStringLiteral("box001"))->material();
+        QCOMPARE(red.diffuse.red(), 204);
+        QCOMPARE(red.diffuse.green(), 26);
+        QVERIFY(red.diffuseTexture.isEmpty());
+        GLObjectBase* glass = root->findChild(QStringLiteral("sphere002"));
+        QVERIFY(qAbs(glass->material().opacity - 0.5) < 0.01);
+        QCOMPARE(glass->pass(), GLObjectBase::Transparent);
+        QCOMPARE(root->findChild(QStringLiteral("sphere001"))->pass(), GLObjectBase::Opaque);
+    }
+
+    void loadsLights()
+    {
+        std::unique_ptr<GLObjectBase> root(loadFrom3DSFile(QStringLiteral(SCENOR_TEST_SCENE), 1.0));
+        QVERIFY(root);
+        QList<Light*> lights;
+        for (GLObjectBase* obj : root->children(true))
+            if (auto* light = qobject_cast<Light*>(obj))
+                lights << light;
+        QCOMPARE(lights.size(), 3);
+        QCOMPARE(lights[0]->name(), QStringLiteral("omni01"));
+        QCOMPARE(lights[0]->worldPosition(), QVector3D(6, -8, 12));
+        QCOMPARE(lights[1]->color(), QColor::fromRgbF(0.6f, 0.6f, 0.8f));
+    }
+
+    void refusesBrokenFiles_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QRandomGenerator random(7);
+        QByteArray garbage(4096, 0);
+        for (char& c : garbage)
+            c = char(random.bounded(256));
+        QByteArray headerThenGarbage = garbage;
+        headerThenGarbage[0] = 0x4D;
+        headerThenGarbage[1] = 0x4D;
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << garbage;
+        QTest::newRow("main chunk header, garbage body") << headerThenGarbage;
+        QTest::newRow("header only") << m_scene.left(6);
+        QTest::newRow("text") << QByteArray("MM this is not a model\n");
+    }
+
+    void refusesBrokenFiles()
+    {
+        QFETCH(QByteArray, data);
+        const QString path = writeFile(QStringLiteral("broken.3ds"), data);
+        QVERIFY(!path.isEmpty());
+        std::unique_ptr<GLObjectBase> root(loadFrom3DSFile(path, 1.0));
+        // Whatever a broken file yields, it must be null or a tree without the real scene.
+        if (root)
+            QVERIFY(!root->findChild(QStringLiteral("sphere001")));
+    }
+
+    void missingFileGivesNull()
+    {
+        QVERIFY(!loadFrom3DSFile(m_dir.filePath(QStringLiteral("nothing.3DS")), 1.0));
+        QVERIFY(!loadFrom3DSFile(m_dir.path(), 1.0));
+    }
+
+    void truncatedFilesNeverCrash()
+    {
+        // Cut at every chunk boundary region and in between: the reader must stay inside.
+        for (int cut = 7; cut < m_scene.size(); cut += qMax(1, m_scene.size() / 97)) {
+            const QString path = writeFile(QStringLiteral("cut.3ds"), m_scene.left(cut));
+            std::unique_ptr<GLObjectBase> root(loadFrom3DSFile(path, 1.0));
+            if (root)
+                QVERIFY(root->children(true).size() <= 7);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoader)
+#include "tst_loader.moc"
