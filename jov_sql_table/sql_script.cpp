@@ -5,10 +5,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 int SQLScript::s_scriptDepth = 0;
+bool SQLScript::s_ownTransaction = false;
 QStringList SQLScript::s_runningFiles;
 
 namespace {
@@ -18,31 +21,30 @@ bool isQuote(QChar c)
     return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
 }
 
-// The position just after the quoted text that starts at start; a doubled quote character
-// stands for itself. Unterminated quoted text runs to the end.
-qsizetype quotedTextEnd(QStringView text, qsizetype start)
+// The position just after the quoted text that starts at start, or -1 when the text ends inside
+// it. A doubled quote character stands for itself; in MySQL's string literals ('...' and "...")
+// a backslash also takes the next character as text.
+qsizetype quotedTextEnd(QStringView text, qsizetype start, SQLScript::Dialect dialect)
 {
     const QChar quote = text.at(start);
+    const bool backslashEscapes = dialect == SQLScript::Dialect::MySQL && quote != QLatin1Char('`');
     qsizetype i = start + 1;
     while (i < text.size()) {
-        const qsizetype close = text.indexOf(quote, i);
-        if (close < 0)
-            return text.size();
-        if (close + 1 < text.size() && text.at(close + 1) == quote) {
-            i = close + 2;
+        const QChar c = text.at(i);
+        if (backslashEscapes && c == QLatin1Char('\\')) {
+            i += 2;
             continue;
         }
-        return close + 1;
+        if (c == quote) {
+            if (i + 1 < text.size() && text.at(i + 1) == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
     }
-    return text.size();
-}
-
-// Calls visit(i) for each position i outside quoted text; visit returns where to go on.
-template <typename Visit> void scanUnquoted(QStringView text, Visit visit)
-{
-    qsizetype i = 0;
-    while (i < text.size())
-        i = isQuote(text.at(i)) ? quotedTextEnd(text, i) : visit(i);
+    return -1;
 }
 
 bool startsAt(QStringView text, qsizetype pos, QLatin1String what)
@@ -50,17 +52,53 @@ bool startsAt(QStringView text, qsizetype pos, QLatin1String what)
     return text.mid(pos).startsWith(what);
 }
 
-enum class ScanEnd { Finished, Stopped, UnclosedComment };
+// MySQL runs the text of "/*! ... */" and "/*M! ... */" (with an optional version number after
+// the mark) as part of the statement; other databases read them as comments.
+bool isExecutableComment(QStringView text, qsizetype pos, SQLScript::Dialect dialect)
+{
+    return dialect == SQLScript::Dialect::MySQL
+        && (startsAt(text, pos, QLatin1String("/*!"))
+            || startsAt(text, pos, QLatin1String("/*M!")));
+}
+
+// Calls visit(i) for each position i outside quoted text; visit returns where to go on. Returns
+// the position of an unterminated quote, or -1.
+template <typename Visit>
+qsizetype scanUnquoted(QStringView text, SQLScript::Dialect dialect, Visit visit)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isQuote(text.at(i))) {
+            i = visit(i);
+            continue;
+        }
+        const qsizetype end = quotedTextEnd(text, i, dialect);
+        if (end < 0)
+            return i;
+        i = end;
+    }
+    return -1;
+}
+
+enum class ScanEnd { Finished, Stopped, Unterminated };
+
+int lineOf(QStringView text, qsizetype pos)
+{
+    return int(text.left(pos).count(QLatin1Char('\n'))) + 1;
+}
 
 // Hands the comment-free text of a script to onText piece by piece and calls onStatementEnd
 // after each piece that ends with a ';' outside quoted text; onStatementEnd returns false to
-// stop the scan. An unclosed "/*" comment ends the scan: the rest of the text is a comment.
+// stop the scan. Text that ends inside quoted text or a block comment ends the scan as
+// Unterminated; *unterminatedLine then receives the line where the quote or comment began.
 template <typename OnText, typename OnStatementEnd>
-ScanEnd scanScript(QStringView text, OnText onText, OnStatementEnd onStatementEnd)
+ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
+    OnStatementEnd onStatementEnd, int* unterminatedLine = nullptr)
 {
     ScanEnd end = ScanEnd::Finished;
     qsizetype runStart = 0;
-    scanUnquoted(text, [&](qsizetype i) -> qsizetype {
+    qsizetype openedAt = -1;
+    const qsizetype openQuote = scanUnquoted(text, dialect, [&](qsizetype i) -> qsizetype {
         const QChar c = text.at(i);
         if (c == QLatin1Char(';')) {
             onText(text.mid(runStart, i + 1 - runStart));
@@ -74,24 +112,46 @@ ScanEnd scanScript(QStringView text, OnText onText, OnStatementEnd onStatementEn
         const bool blockComment = c == QLatin1Char('/') && startsAt(text, i, QLatin1String("/*"));
         if (!lineComment && !blockComment)
             return i + 1;
-        onText(text.mid(runStart, i - runStart));
         if (lineComment) {
+            onText(text.mid(runStart, i - runStart));
             // The line end stays: it ends the line the comment was on.
             const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), i);
             runStart = lineEnd < 0 ? text.size() : lineEnd;
-        } else {
-            const qsizetype commentEnd = text.indexOf(QLatin1String("*/"), i + 2);
-            if (commentEnd < 0)
-                end = ScanEnd::UnclosedComment;
-            runStart = commentEnd < 0 ? text.size() : commentEnd + 2;
+            return runStart;
         }
+        const qsizetype commentEnd = text.indexOf(QLatin1String("*/"), i + 2);
+        if (commentEnd < 0) {
+            onText(text.mid(runStart, i - runStart));
+            runStart = text.size();
+            openedAt = i;
+            end = ScanEnd::Unterminated;
+            return text.size();
+        }
+        // An executable comment stays in the statement whole, with any ';' inside it.
+        if (isExecutableComment(text, i, dialect))
+            return commentEnd + 2;
+        onText(text.mid(runStart, i - runStart));
+        runStart = commentEnd + 2;
         return runStart;
     });
-    if (end != ScanEnd::Stopped)
+    if (openQuote >= 0 && end != ScanEnd::Stopped) {
+        openedAt = openQuote;
+        end = ScanEnd::Unterminated;
+    }
+    // The text of an unclosed quote is text, that of an unclosed comment is comment.
+    if (end == ScanEnd::Finished || (end == ScanEnd::Unterminated && openedAt == openQuote))
         onText(text.mid(runStart));
-    if (end == ScanEnd::UnclosedComment)
-        qDebug() << "[preprocessScript] A \"/*\" comment is not closed: the rest of the script is"
-                    " a comment";
+    if (end == ScanEnd::Unterminated) {
+        const int line = lineOf(text, openedAt);
+        if (unterminatedLine)
+            *unterminatedLine = line;
+        qDebug().noquote() << QStringLiteral("[executeScript] The script ends inside %1 that "
+                                             "begins on line %2: nothing after it is run")
+                                  .arg(text.at(openedAt) == QLatin1Char('/')
+                                          ? QStringLiteral("a \"/*\" comment")
+                                          : QStringLiteral("quoted text"))
+                                  .arg(line);
+    }
     return end;
 }
 
@@ -148,37 +208,48 @@ private:
 
 } // namespace
 
-QString SQLScript::removeComments(const QString& script)
+SQLScript::Dialect SQLScript::dialectOf(const QSqlDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    return driver && driver->dbmsType() == QSqlDriver::MySqlServer ? Dialect::MySQL
+                                                                   : Dialect::Standard;
+}
+
+QString SQLScript::removeComments(const QString& script, Dialect dialect)
 {
     const QString text = withUnixLineEnds(script);
     QString result;
     result.reserve(text.size());
     const ScanEnd end = scanScript(
-        text, [&](QStringView piece) { result.append(piece); }, [] { return true; });
+        text, dialect, [&](QStringView piece) { result.append(piece); }, [] { return true; });
     // Every line ends with a line end, the last one too.
     if (end == ScanEnd::Finished && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         result.append(QLatin1Char('\n'));
     return result;
 }
 
-QStringList SQLScript::statements(const QString& script, QString* trailing)
+QStringList SQLScript::statements(
+    const QString& script, QString* trailing, Dialect dialect, int* unterminatedLine)
 {
     QStringList statements;
     StatementText current;
+    if (unterminatedLine)
+        *unterminatedLine = 0;
     scanScript(
-        withUnixLineEnds(script), [&](QStringView piece) { current.append(piece); },
+        withUnixLineEnds(script), dialect, [&](QStringView piece) { current.append(piece); },
         [&] {
             const QString statement = current.take();
             if (!statement.isEmpty())
                 statements.append(statement);
             return true;
-        });
+        },
+        unterminatedLine);
     if (trailing)
         *trailing = current.rest();
     return statements;
 }
 
-QString SQLScript::fixAutoIncrement(const QString& statement)
+QString SQLScript::fixAutoIncrement(const QString& statement, Dialect dialect)
 {
     static const QLatin1String from("auto_increment");
     static const QLatin1String to("autoincrement");
@@ -188,7 +259,7 @@ QString SQLScript::fixAutoIncrement(const QString& statement)
     QString result;
     result.reserve(statement.size());
     qsizetype runStart = 0;
-    scanUnquoted(view, [&](qsizetype i) -> qsizetype {
+    scanUnquoted(view, dialect, [&](qsizetype i) -> qsizetype {
         if (view.at(i) != QLatin1Char('a') || !startsAt(view, i, from))
             return i + 1;
         result.append(view.mid(runStart, i - runStart));
@@ -198,6 +269,21 @@ QString SQLScript::fixAutoIncrement(const QString& statement)
     });
     result.append(view.mid(runStart));
     return result;
+}
+
+bool SQLScript::isTransactionControl(const QString& statement)
+{
+    // BEGIN [DEFERRED | IMMEDIATE | EXCLUSIVE] [TRANSACTION | WORK], START TRANSACTION,
+    // COMMIT [TRANSACTION | WORK], END [TRANSACTION]; ROLLBACK is left to run.
+    static const QRegularExpression control(
+        QStringLiteral("^\\s*(BEGIN(\\s+(DEFERRED|IMMEDIATE|EXCLUSIVE))?(\\s+(TRANSACTION|WORK))?"
+                       "|START\\s+TRANSACTION|COMMIT(\\s+(TRANSACTION|WORK))?"
+                       "|END(\\s+TRANSACTION)?)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Cheap first test: this runs for every statement of a script.
+    if (statement.size() > 64)
+        return false;
+    return control.match(statement).hasMatch();
 }
 
 bool SQLScript::isExecStatement(const QString& statement, QString* fileName)
@@ -243,6 +329,9 @@ SQLScript::Outcome SQLScript::runStatements(
     // Only the outermost script owns the transaction: a nested commit would commit the work of
     // the scripts around it as well.
     const bool began = outermost && db.transaction();
+    if (outermost)
+        s_ownTransaction = began;
+    const Dialect dialect = dialectOf(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     Outcome outcome = Outcome::Completed;
@@ -250,8 +339,8 @@ SQLScript::Outcome SQLScript::runStatements(
     StatementText current;
     // Statements run as the scan finds them: a large script is never held a second time as a
     // list of statements.
-    scanScript(
-        withUnixLineEnds(script), [&](QStringView piece) { current.append(piece); },
+    const ScanEnd end = scanScript(
+        withUnixLineEnds(script), dialect, [&](QStringView piece) { current.append(piece); },
         [&] {
             const QString statement = current.take();
             if (statement.isEmpty())
@@ -262,6 +351,9 @@ SQLScript::Outcome SQLScript::runStatements(
     query.finish();
     if (outcome != Outcome::Completed)
         return outcome;
+    // A script cut short (a lost quote or "*/") must not pass for one that ran whole.
+    if (end == ScanEnd::Unterminated)
+        return Outcome::StatementFailed;
     const QString trailing = current.rest();
     if (!trailing.isEmpty())
         qDebug() << "[executeScript]" << trailing.size()
@@ -276,7 +368,12 @@ SQLScript::Outcome SQLScript::runStatements(
 SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSqlQuery& query,
     QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
 {
-    const QString statement = fixAutoIncrement ? SQLScript::fixAutoIncrement(text) : text;
+    const QString statement
+        = fixAutoIncrement ? SQLScript::fixAutoIncrement(text, dialectOf(db)) : text;
+    // The script's own transaction (every sqlite3 .dump has one) is the one already open: a
+    // second BEGIN fails, and a COMMIT would end ours half-way.
+    if (s_ownTransaction && isTransactionControl(statement))
+        return Outcome::Completed;
     QString fileName;
     if (isExecStatement(statement, &fileName)) {
         // A file that is missing or already running is reported and passed over.

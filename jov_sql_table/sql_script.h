@@ -15,21 +15,37 @@ class QSqlQuery;
 // comments. Quoted text ('...' with '' inside, "..." and `...`) is never taken apart: a ';',
 // "--" or "/*" in it is text. A statement whose first word is "exec" or "execute" (any letter
 // case) names another script file, found relative to the directory of the script that names it.
+// In the MySQL dialect a backslash escapes the next character in '...' and "...", and the
+// executable comments "/*! ... */" and "/*M! ... */" stay in their statement for the server to
+// run, as the mariadb client sends them. A script that ends inside quoted text or a block
+// comment fails.
 //
 // The outermost script runs inside one transaction; scripts it runs through exec join that
-// transaction instead of committing on their own.
+// transaction instead of committing on their own, and the scripts' own BEGIN, COMMIT and END
+// statements are passed over while it is open.
 class JOV_SQL_TABLE_EXPORT SQLScript {
 public:
     // How deep exec may nest script files.
     static constexpr int maxFileDepth = 32;
 
+    // How quoted text and comments are read: Standard (SQLite and others) knows doubled quotes
+    // only, so that 'C:\' is a path; MySQL also reads backslash escapes and executable comments.
+    enum class Dialect { Standard, MySQL };
+    static Dialect dialectOf(const QSqlDatabase& db);
+
     // The script with its comments removed; every line ends with "\n".
-    static QString removeComments(const QString& script);
+    static QString removeComments(const QString& script, Dialect dialect = Dialect::Standard);
     // The statements of a script without their comments, each trimmed and ending with its ';';
     // empty statements are left out. *trailing receives the trimmed text after the last ';'.
-    static QStringList statements(const QString& script, QString* trailing = nullptr);
+    // When the script ends inside quoted text or a block comment, *unterminatedLine receives the
+    // line where it began (counted from 1), else 0.
+    static QStringList statements(const QString& script, QString* trailing = nullptr,
+        Dialect dialect = Dialect::Standard, int* unterminatedLine = nullptr);
     // Replaces "auto_increment" outside quoted text by SQLite's "autoincrement".
-    static QString fixAutoIncrement(const QString& statement);
+    static QString fixAutoIncrement(const QString& statement, Dialect dialect = Dialect::Standard);
+    // BEGIN, START TRANSACTION, COMMIT or END, as scripts and dumps open and close their own
+    // transaction.
+    static bool isTransactionControl(const QString& statement);
     // True when the statement is an exec command; *fileName receives the file it names.
     static bool isExecStatement(const QString& statement, QString* fileName);
 
@@ -51,5 +67,6 @@ private:
         bool ignoreErrors, bool fixAutoIncrement);
 
     static int s_scriptDepth;
+    static bool s_ownTransaction;
     static QStringList s_runningFiles;
 };

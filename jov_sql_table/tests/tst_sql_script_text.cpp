@@ -12,6 +12,10 @@ private slots:
     void unterminatedBlockCommentEndsTheScript();
     void statements_data();
     void statements();
+    void dialects_data();
+    void dialects();
+    void transactionControl_data();
+    void transactionControl();
     void execStatement_data();
     void execStatement();
     void fixAutoIncrement_data();
@@ -83,7 +87,8 @@ void TestSQLScriptText::removeComments()
 
 void TestSQLScriptText::unterminatedBlockCommentEndsTheScript()
 {
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("not closed"));
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression("ends inside a \"/\\*\" comment that begins on line 2"));
     QCOMPARE(
         SQLTableWidget::preprocessScript("a; -- x\nb; /* c;\nd;\n"), QStringLiteral("a; \nb; "));
 }
@@ -129,6 +134,80 @@ void TestSQLScriptText::statements()
     QString rest = QStringLiteral("unset");
     QCOMPARE(SQLScript::statements(text, &rest), statements);
     QCOMPARE(rest, trailing);
+}
+
+void TestSQLScriptText::dialects_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<int>("unterminatedLine");
+
+    const int standard = int(SQLScript::Dialect::Standard);
+    const int mysql = int(SQLScript::Dialect::MySQL);
+    const QString escaped = QStringLiteral("INSERT INTO t VALUES ('Up An\\' Atom; x');");
+    QTest::newRow("MySQL: backslash escapes a quote")
+        << mysql << escaped + "\nb;" << QStringList({ escaped, "b;" }) << 0;
+    QTest::newRow("standard: the same text is cut short")
+        << standard << escaped + "\nb;"
+        << QStringList({ QStringLiteral("INSERT INTO t VALUES ('Up An\\' Atom;") }) << 1;
+    const QString path = QStringLiteral("INSERT INTO t VALUES ('C:\\');");
+    QTest::newRow("standard: a path ends with a backslash")
+        << standard << path + "\nb;" << QStringList({ path, "b;" }) << 0;
+    QTest::newRow("MySQL: the path's quote is escaped")
+        << mysql << path + "\nb;" << QStringList() << 1;
+    QTest::newRow("MySQL: escaped backslash")
+        << mysql << "'a\\\\'; b;" << QStringList({ "'a\\\\';", "b;" }) << 0;
+    QTest::newRow("MySQL: double quotes escape too")
+        << mysql << "\"a\\\";\"; b;" << QStringList({ "\"a\\\";\";", "b;" }) << 0;
+    QTest::newRow("MySQL: no escapes in backquotes")
+        << mysql << "`a\\`; b;" << QStringList({ "`a\\`;", "b;" }) << 0;
+    const QString executable = QStringLiteral("/*!40101 SET @a=1; */;\n/*M!100101 SET @b=2 */;\n"
+                                              "CREATE TABLE t (id INT) /*!50100 ENGINE=InnoDB */;");
+    QTest::newRow("MySQL: executable comments stay")
+        << mysql << executable
+        << QStringList({ "/*!40101 SET @a=1; */;", "/*M!100101 SET @b=2 */;",
+               "CREATE TABLE t (id INT) /*!50100 ENGINE=InnoDB */;" })
+        << 0;
+    QTest::newRow("standard: executable comments are comments")
+        << standard << executable << QStringList({ "CREATE TABLE t (id INT) ;" }) << 0;
+    QTest::newRow("unclosed comment names its line")
+        << standard << "a;\n\n /* x;\ny;" << QStringList({ "a;" }) << 3;
+    QTest::newRow("MySQL: unclosed executable comment")
+        << mysql << "a;\n/*!40101 x;" << QStringList({ "a;" }) << 2;
+    QTest::newRow("unclosed quote over lines")
+        << standard << "a;\nb;\nc 'x;\ny;" << QStringList({ "a;", "b;" }) << 3;
+}
+
+void TestSQLScriptText::dialects()
+{
+    QFETCH(int, dialect);
+    QFETCH(QString, text);
+    QFETCH(QStringList, statements);
+    QFETCH(int, unterminatedLine);
+
+    int line = -1;
+    QCOMPARE(SQLScript::statements(text, nullptr, SQLScript::Dialect(dialect), &line), statements);
+    QCOMPARE(line, unterminatedLine);
+}
+
+void TestSQLScriptText::transactionControl_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("control");
+    for (const char* yes : { "BEGIN TRANSACTION;", "begin;", "BEGIN IMMEDIATE;", "BEGIN WORK;",
+             "START TRANSACTION;", "COMMIT;", "commit work;", "END TRANSACTION;", "END;" })
+        QTest::newRow(yes) << yes << true;
+    for (const char* no : { "ROLLBACK;", "BEGIN NOT ATOMIC SELECT 1; END;", "COMMITTED;",
+             "INSERT INTO t VALUES ('COMMIT');", "ENDS;" })
+        QTest::newRow(no) << no << false;
+}
+
+void TestSQLScriptText::transactionControl()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, control);
+    QCOMPARE(SQLScript::isTransactionControl(statement), control);
 }
 
 void TestSQLScriptText::execStatement_data()

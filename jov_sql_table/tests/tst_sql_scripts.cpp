@@ -98,10 +98,20 @@ void TestSQLScripts::statements_data()
             "-- head; with a semicolon\nINSERT INTO log (v) VALUES ('a'); -- b;\n"
             "/* INSERT INTO log (v) VALUES ('c');\n*/ INSERT INTO log (v) VALUES ('d');",
             false, true, { "a", "d" } },
+        // A script cut short fails, whatever ignoreErrors says; the rows before stay inside the
+        // open transaction for the caller to roll back.
         { "unclosed block comment",
             "INSERT INTO log (v) VALUES ('a');\n/* "
             "INSERT INTO log (v) VALUES ('b');",
-            false, true, { "a" } },
+            true, false, { "a" } },
+        { "unclosed quote",
+            "INSERT INTO log (v) VALUES ('a');\nINSERT INTO log (v) VALUES ('b);\n"
+            "INSERT INTO log (v) VALUES ('c');",
+            true, false, { "a" } },
+        { "the script's own transaction",
+            "BEGIN TRANSACTION;\nINSERT INTO log (v) VALUES ('a');\nCOMMIT;\nbegin;\n"
+            "INSERT INTO log (v) VALUES ('b');\nEND TRANSACTION;\nSTART TRANSACTION;\ncommit work;",
+            false, true, { "a", "b" } },
         { "no semicolon", "INSERT INTO log (v) VALUES ('a')", false, true, {} },
         { "text after the last semicolon",
             "INSERT INTO log (v) VALUES ('a'); INSERT INTO log (v) VALUES ('b')", false, true,
