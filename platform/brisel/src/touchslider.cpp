@@ -42,7 +42,6 @@ TouchSlider::TouchSlider(QWidget* parent)
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFont(enlarged(font(), 1.25));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 QString TouchSlider::valueText() const
