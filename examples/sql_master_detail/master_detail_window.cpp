@@ -32,13 +32,21 @@ SQLRecordWidget* MasterDetailWindow::form() const { return ui->widgetRecord; }
 
 QString MasterDetailWindow::statusText() const { return ui->labelStatus->text(); }
 
+QString MasterDetailWindow::translationFile()
+{
+    return QStringLiteral(":/sql_master_detail/items.cfg");
+}
+
 void MasterDetailWindow::configureTable()
 {
     // The form is where items are edited; the table only lists and finds them.
     ui->widgetTable->setReadOnly(true);
     ui->widgetTable->setLineNewVisible(false);
     ui->widgetTable->setConnectionName(connectionName);
+    // Before the table is set, whose first refresh writes the header.
+    ui->widgetTable->addTranslation(translationFile());
     ui->widgetTable->setTableName(SampleDatabase::itemsTable());
+    // No relation here: the table would join the owners and hide every item without one.
 }
 
 void MasterDetailWindow::configureForm()
@@ -51,7 +59,7 @@ void MasterDetailWindow::configureForm()
     form->setFieldType(QStringLiteral("tags"), QStringLiteral("l"));
     form->addRelation(QStringLiteral("owner"), SampleDatabase::ownersTable(),
         SampleDatabase::keyColumn(), QStringLiteral("name"));
-    form->addTranslation(QStringLiteral(":/sql_master_detail/items.cfg"));
+    form->addTranslation(translationFile());
     form->updateRelations();
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     form->setRecord(db.record(SampleDatabase::itemsTable()), true);

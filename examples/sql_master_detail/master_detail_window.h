@@ -33,6 +33,7 @@ private slots:
     void on_buttonClear_clicked();
 
 private:
+    static QString translationFile();
     void configureTable();
     void configureForm();
     void showItem(const QVariant& itemKey);

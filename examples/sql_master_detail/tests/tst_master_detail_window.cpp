@@ -109,6 +109,8 @@ void TestMasterDetailWindow::clickShowsTheItem()
     QCOMPARE(editor<QDoubleSpinBox>("amount")->value(), 1234567.125);
     QCOMPARE(editor<QComboBox>("owner")->currentText(), QStringLiteral("Bob"));
     QVERIFY(!editor<QCheckBox>("flag")->isChecked());
+    const QAbstractItemModel* model = window->table()->tableView()->model();
+    QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("in stock"));
     // The translation file names the labels.
     QStringList labels;
     for (QLabel* label : window->form()->findChildren<QLabel*>())
