@@ -19,8 +19,9 @@ Server::Server(int port)
     ziConnectU(m_socket, "newConnection", this, this, "newConnection");
     const ZiString address = "0.0.0.0:" + ZiString::number(port);
     m_socket->setPath(address);
-    m_socket->listen(true);
-    if (isDebug()) {
+    // A port taken by another program leaves this server without connections; the socket has
+    // said why, and the other server still serves.
+    if (m_socket->listen(true) && isDebug()) {
         ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
         debugLine(out, *this, m_socket) << "server started" << address;
     }

@@ -141,6 +141,11 @@ TEST(EthServerPortInUse, theOtherPortStillServesAndQuitIsClean)
     EXPECT_EQ(client.receive(3), testMessage());
     EXPECT_EQ(server.countLines(".*listen: cannot listen on 0\\.0\\.0\\.0:10001 .*"), 1)
         << server.output();
+    // Only the server that listens says it started.
+    EXPECT_EQ(server.countLines(debugLineRegex("Server", "server started 0\\.0\\.0\\.0:10001")), 0)
+        << server.output();
+    EXPECT_EQ(server.countLines(debugLineRegex("Server", "server started 0\\.0\\.0\\.0:10002")), 1)
+        << server.output();
     server.pressKey('Q');
     const int status = server.waitForExit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << server.output();
