@@ -13,6 +13,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -167,27 +168,73 @@ void BlockView::removeUserSelection()
         this, [this] { purgeTrash(); }, Qt::QueuedConnection);
 }
 
+namespace {
+// Pins by the cell of a grid, one pin's reach wide, that holds their centre: a bus end looks
+// at the pins of nine cells instead of every pin of the diagram.
+class PinIndex {
+public:
+    explicit PinIndex(const QList<BlockItem*>& blocks)
+    {
+        int order = 0;
+        for (BlockItem* block : blocks)
+            for (BlockPinItem* pin : block->pins())
+                m_cells[cellOf(pin->scenePos())].append({ pin, order++ });
+    }
+
+    // The first pin, in block and pin order, within reach of the point that 'accepts' takes.
+    template <typename Accepts> BlockPinItem* touching(const QPointF& point, Accepts accepts) const
+    {
+        BlockPinItem* found = nullptr;
+        int foundOrder = INT_MAX;
+        const Cell centre = cellOf(point);
+        for (qint64 dx = -1; dx <= 1; ++dx)
+            for (qint64 dy = -1; dy <= 1; ++dy)
+                for (const Entry& entry :
+                    m_cells.value({ centre.first + dx, centre.second + dy })) {
+                    const QPointF d = entry.pin->scenePos() - point;
+                    if (entry.order < foundOrder && QPointF::dotProduct(d, d) <= reach * reach
+                        && accepts(entry.pin)) {
+                        found = entry.pin;
+                        foundOrder = entry.order;
+                    }
+                }
+        return found;
+    }
+
+private:
+    using Cell = QPair<qint64, qint64>;
+    struct Entry {
+        BlockPinItem* pin;
+        int order;
+    };
+    static constexpr qreal reach = BlockPinItem::Radius;
+    static constexpr qreal farthest = 1e15; // beyond it cells are no longer exact
+
+    static qint64 cellIndex(qreal coordinate)
+    {
+        return qint64(std::floor(qBound(-farthest, coordinate, farthest) / (2 * reach)));
+    }
+    static Cell cellOf(const QPointF& point)
+    {
+        return { cellIndex(point.x()), cellIndex(point.y()) };
+    }
+
+    QHash<Cell, QList<Entry>> m_cells;
+};
+}
+
 void BlockView::reconnectAll()
 {
-    const QList<BlockItem*> allBlocks = blocks();
-    auto pinTouching = [&](const QPointF& point, BlockBusItem* bus) -> BlockPinItem* {
-        for (BlockItem* block : allBlocks)
-            for (BlockPinItem* pin : block->pins()) {
-                const QPointF d = pin->scenePos() - point;
-                const bool touches
-                    = QPointF::dotProduct(d, d) <= BlockPinItem::Radius * BlockPinItem::Radius;
-                if (touches
-                    && (m_pinMulticonnect || pin->buses().isEmpty() || pin->buses().contains(bus)))
-                    return pin;
-            }
-        return nullptr;
-    };
+    const PinIndex pins(blocks());
     for (BlockBusItem* bus : buses()) {
         const QPolygonF points = bus->points();
         if (points.size() < 2)
             continue;
-        bus->setStartPin(pinTouching(points.first(), bus));
-        bus->setEndPin(pinTouching(points.last(), bus));
+        auto accepts = [&](BlockPinItem* pin) {
+            return m_pinMulticonnect || pin->buses().isEmpty() || pin->buses().contains(bus);
+        };
+        bus->setStartPin(pins.touching(points.first(), accepts));
+        bus->setEndPin(pins.touching(points.last(), accepts));
     }
 }
 
