@@ -1,0 +1,551 @@
+#include "ziqt_connection_edit.h"
+
+#include "q2zistring.h"
+#include "ui_ziqt_connection_edit.h"
+#include "ziqt_device_item.h"
+#include "ziqt_filter_item.h"
+#include "ziqt_highlighter.h"
+#include "ziqt_sender_item.h"
+
+#include <jov_blockview/block_bus_item.h>
+#include <jov_blockview/block_pin_item.h>
+#include <zim/zicodeinfo.h>
+#include <zim/ziconnection.h>
+#include <zim/zidiagnostics.h>
+#include <zim/zipacketextractor.h>
+
+#include <QDataStream>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSet>
+
+namespace {
+enum Kind { NoKind = 0, Device = 1, Filter = 2, Sender = 3 };
+
+constexpr int lastSplitMode = 5;
+
+int kindOf(const BlockItem* block)
+{
+    return block->propertyByName(QStringLiteral("__type")).value.toInt();
+}
+
+bool isStoredKind(int kind) { return kind == Device || kind == Filter || kind == Sender; }
+
+// The text of the pin of 'block' that 'bus' ends at; empty when there is none.
+QString pinTextAt(const BlockItem* block, const BlockBusItem* bus)
+{
+    const BlockPinItem* pin = block->pinAtBus(bus);
+    return pin ? pin->text() : QString();
+}
+
+// Of the two blocks a bus joins, the one whose pin at the bus reads 'text' (the first block
+// is looked at first) and the other one; false when neither pin reads so or the bus does not
+// join exactly two blocks.
+bool splitAtPin(
+    const BlockBusItem* bus, const QString& text, BlockItem** matching, BlockItem** other)
+{
+    const QList<BlockItem*> blocks = bus->connectedBlocks();
+    if (blocks.size() != 2)
+        return false;
+    for (int i = 0; i < 2; ++i)
+        if (pinTextAt(blocks.at(i), bus) == text) {
+            *matching = blocks.at(i);
+            *other = blocks.at(1 - i);
+            return true;
+        }
+    return false;
+}
+
+QList<BlockBusItem*> busesAtPin(const BlockItem* block, const QString& text)
+{
+    const BlockPinItem* pin = block->pinByText(text);
+    return pin ? pin->buses() : QList<BlockBusItem*>();
+}
+
+// The name under which a channel or filter refers to the block as a source: a device's path
+// or a filter's name. Senders (and anything else) are no source.
+QString sourceName(const BlockItem* block)
+{
+    switch (kindOf(block)) {
+    case Device:
+        return block->propertyByName(QStringLiteral("device")).value.toString();
+    case Filter:
+        return block->propertyByName(QStringLiteral("name")).value.toString();
+    default:
+        return QString();
+    }
+}
+
+void renameBlock(BlockItem* block)
+{
+    if (auto* device = qobject_cast<DeviceItem*>(block))
+        device->rename();
+    else if (auto* filter = qobject_cast<FilterItem*>(block))
+        filter->rename();
+    else if (auto* sender = qobject_cast<SenderItem*>(block))
+        sender->rename();
+}
+
+BlockItem* newBlockOfKind(int kind)
+{
+    switch (kind) {
+    case Device:
+        return new DeviceItem;
+    case Filter:
+        return new FilterItem;
+    case Sender:
+        return new SenderItem;
+    default:
+        return nullptr;
+    }
+}
+
+// Values the core library's enums cannot hold come only from forged diagrams; converting
+// them would be undefined, so such blocks are treated as refused.
+bool isDeviceMode(int mode)
+{
+    return mode >= ZiIODevice::ReadOnly && mode <= ZiIODevice::ReadWrite;
+}
+bool isSplitMode(int mode) { return mode >= 0 && mode <= lastSplitMode; }
+}
+
+ConnectionEdit::ConnectionEdit(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_ConnectionEdit)
+{
+    ui->setupUi(this);
+    new ConfigHighlighter(ui->codeEdit->textEdit()->document());
+    connect(ui->blockView, &BlockView::actionEvent, this, &ConnectionEdit::recreateRequest);
+    connect(ui->blockView->scene(), &QGraphicsScene::selectionChanged, this,
+        &ConnectionEdit::selectionChanged);
+    fillCombo(ui->comboMode, "ZiIODevice::DeviceMode");
+    fillCombo(ui->comboSplit, "ZiPacketExtractor::SplitMode");
+}
+
+ConnectionEdit::~ConnectionEdit()
+{
+    // The widgets go only after this destructor, and the diagram's scene reports the removal
+    // of its selection then: no slot of this half-destroyed dialog may run.
+    disconnect(ui->blockView->scene(), nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    delete m_connection;
+    delete ui;
+}
+
+void ConnectionEdit::fillCombo(QComboBox* combo, const char* enumName)
+{
+    const ZiCodeInfo::EnumInfo* info = ZiCodeInfo::findEnum(enumName);
+    if (!info)
+        return;
+    for (const ZiCodeInfo::EnumeratorInfo& enumerator : info->enumerators)
+        combo->addItem(QString::fromLocal8Bit(enumerator.name.data()) + QStringLiteral(" (")
+                + QString::number(enumerator.value) + QStringLiteral(")"),
+            enumerator.value);
+}
+
+void ConnectionEdit::selectComboData(QComboBox* combo, int value)
+{
+    const int index = combo->findData(value);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+int ConnectionEdit::comboData(const QComboBox* combo) { return combo->currentData().toInt(); }
+
+QString ConnectionEdit::name() const
+{
+    return m_connection ? QString::fromLocal8Bit(m_connection->name().data()) : QString();
+}
+
+void ConnectionEdit::setName(const QString& name)
+{
+    ui->lineName->setText(name);
+    recreateConnection();
+}
+
+QString ConnectionEdit::configuration() const
+{
+    return m_connection ? QString::fromLocal8Bit(m_connection->makeConfig().data()) : QString();
+}
+
+DeviceItem* ConnectionEdit::addDevice(const QString& name, const QString& fullPath)
+{
+    return ui->blockView->addDevice(name, fullPath);
+}
+
+void ConnectionEdit::setBlockProperty(BlockItem* block, const QString& name, const QVariant& value)
+{
+    block->addProperty(PropertyStorage::Property(name, QString(), value, 0));
+    renameBlock(block);
+}
+
+void ConnectionEdit::applyDevice(DeviceItem* device)
+{
+    if (!device)
+        return;
+    setBlockProperty(device, QStringLiteral("name"), ui->lineDevice->text());
+    setBlockProperty(device, QStringLiteral("mode"), comboData(ui->comboMode));
+    setBlockProperty(device, QStringLiteral("device"), ui->linePath->text());
+    setBlockProperty(device, QStringLiteral("disconnectTimeout"), ui->spinDeviceDT->value());
+    recreateConnection();
+}
+
+void ConnectionEdit::applyFilter(FilterItem* filter)
+{
+    if (!filter)
+        return;
+    setBlockProperty(filter, QStringLiteral("name"), ui->lineFilter->text());
+    setBlockProperty(filter, QStringLiteral("mode"), comboData(ui->comboSplit));
+    setBlockProperty(filter, QStringLiteral("header"), ui->lineHeader->text());
+    setBlockProperty(filter, QStringLiteral("footer"), ui->lineFooter->text());
+    setBlockProperty(filter, QStringLiteral("timeout"), ui->spinTimeout->value());
+    setBlockProperty(filter, QStringLiteral("size"), ui->spinSize->value());
+    setBlockProperty(filter, QStringLiteral("disconnectTimeout"), ui->spinFilterDT->value());
+    recreateConnection();
+}
+
+void ConnectionEdit::applySender(SenderItem* sender)
+{
+    if (!sender)
+        return;
+    setBlockProperty(sender, QStringLiteral("name"), ui->lineSender->text());
+    setBlockProperty(sender, QStringLiteral("data"), ui->lineData->text());
+    setBlockProperty(sender, QStringLiteral("frequency"), ui->spinFrequency->value());
+    recreateConnection();
+}
+
+void ConnectionEdit::accept()
+{
+    const QList<BlockItem*> devices = ui->blockView->allByType(Device);
+    QHash<QString, int> uses;
+    for (const BlockItem* device : devices)
+        ++uses[device->propertyByName(QStringLiteral("name")).value.toString()];
+    for (const BlockItem* device : devices) {
+        const QString name = device->propertyByName(QStringLiteral("name")).value.toString();
+        if (uses.value(name) > 1) {
+            QMessageBox::critical(this, windowTitle() + QStringLiteral(" - ") + tr("error") + "!",
+                tr("Equal devices names: \"%1\"!").arg(name), QMessageBox::Ok);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void ConnectionEdit::keyPressEvent(QKeyEvent*) { }
+
+void ConnectionEdit::recreateRequest()
+{
+    if (!m_loading)
+        QMetaObject::invokeMethod(this, "recreateConnection", Qt::QueuedConnection);
+}
+
+void ConnectionEdit::replaceConnection(const QString& name)
+{
+    delete m_connection;
+    m_connection = new ZiConnection(Q2ZiString(name));
+}
+
+void ConnectionEdit::recreateConnection()
+{
+    if (m_loading)
+        return;
+    ui->blockView->reconnectAll();
+    replaceConnection(ui->lineName->text());
+    addFilters();
+    addChannelsAndSenders();
+    ui->codeEdit->textEdit()->setPlainText(configuration());
+}
+
+void ConnectionEdit::addFilters()
+{
+    for (BlockItem* block : ui->blockView->allByType(Device)) {
+        auto* device = qobject_cast<DeviceItem*>(block);
+        if (!device || !isDeviceMode(device->mode()))
+            continue;
+        ZiIODevice* io = m_connection->addDevice(
+            Q2ZiString(device->path()), ZiIODevice::DeviceMode(device->mode()), false);
+        if (!io)
+            continue;
+        m_connection->deviceNames[Q2ZiString(device->name())] = io;
+        if (ZiDiagnostics* diagnostics = diagnosticsOf(io))
+            diagnostics->setDisconnectTimeout(float(device->disconnectTimeout()));
+        walkFilters(busesAtPin(device, QStringLiteral("read")));
+    }
+}
+
+void ConnectionEdit::walkFilters(QList<BlockBusItem*> work)
+{
+    // Each filter's outgoing buses are followed once per device, so that loops end.
+    QSet<BlockBusItem*> visited;
+    while (!work.isEmpty()) {
+        QList<BlockBusItem*> next;
+        for (BlockBusItem* bus : qAsConst(work)) {
+            FilterItem* filter = addFilterAt(bus);
+            if (!filter)
+                continue;
+            for (BlockBusItem* out : busesAtPin(filter, QStringLiteral("out")))
+                if (!visited.contains(out)) {
+                    visited.insert(out);
+                    next.append(out);
+                }
+        }
+        work = next;
+    }
+}
+
+FilterItem* ConnectionEdit::addFilterAt(BlockBusItem* bus)
+{
+    BlockItem* target = nullptr;
+    BlockItem* source = nullptr;
+    if (!splitAtPin(bus, QStringLiteral("in"), &target, &source))
+        return nullptr;
+    auto* filter = qobject_cast<FilterItem*>(target);
+    const QString from = sourceName(source);
+    if (!filter || from.isEmpty())
+        return nullptr;
+    const int mode = filter->propertyByName(QStringLiteral("mode")).value.toInt();
+    if (!isSplitMode(mode))
+        return nullptr;
+    ZiPacketExtractor* extractor = m_connection->addFilter(
+        Q2ZiString(filter->name()), Q2ZiString(from), ZiPacketExtractor::SplitMode(mode));
+    if (!extractor)
+        return nullptr;
+    extractor->setHeader(ZiByteArray::fromString(Q2ZiString(filter->header())));
+    extractor->setFooter(ZiByteArray::fromString(Q2ZiString(filter->footer())));
+    extractor->setTimeout(filter->timeout());
+    extractor->setPacketSize(filter->packetSize());
+    extractor->setPayloadSize(filter->packetSize());
+    if (ZiDiagnostics* diagnostics = diagnosticsOf(extractor))
+        diagnostics->setDisconnectTimeout(float(filter->disconnectTimeout()));
+    return filter;
+}
+
+void ConnectionEdit::addChannelsAndSenders()
+{
+    for (BlockItem* device : ui->blockView->allByType(Device))
+        for (BlockBusItem* bus : busesAtPin(device, QStringLiteral("write")))
+            addWriterAt(bus);
+}
+
+void ConnectionEdit::addWriterAt(BlockBusItem* bus)
+{
+    BlockItem* target = nullptr;
+    BlockItem* writer = nullptr;
+    if (!splitAtPin(bus, QStringLiteral("write"), &target, &writer))
+        return;
+    const ZiString targetPath
+        = Q2ZiString(target->propertyByName(QStringLiteral("device")).value.toString());
+    if (auto* sender = qobject_cast<SenderItem*>(writer); sender && kindOf(sender) == Sender) {
+        const ZiString senderName = Q2ZiString(sender->name());
+        m_connection->addSender(senderName, targetPath, float(sender->frequency()), false);
+        if (!sender->data().isEmpty())
+            m_connection->setSenderFixedData(
+                senderName, ZiByteArray::fromString(Q2ZiString(sender->data())));
+        return;
+    }
+    const QString from = sourceName(writer);
+    if (!from.isEmpty())
+        m_connection->addChannel(Q2ZiString(from), targetPath);
+}
+
+ZiDiagnostics* ConnectionEdit::diagnosticsOf(ZiIODevice* device) const
+{
+    auto it = m_connection->diagnostics.find(device);
+    return it == m_connection->diagnostics.end() ? nullptr : it->second;
+}
+
+void ConnectionEdit::on_buttonRemove_clicked()
+{
+    ui->blockView->removeSelected();
+    recreateConnection();
+}
+
+void ConnectionEdit::on_buttonClear_clicked()
+{
+    ui->blockView->removeAll();
+    recreateConnection();
+}
+
+void ConnectionEdit::on_buttonFilterAdd_clicked()
+{
+    if (m_connection)
+        applyFilter(ui->blockView->addFilter(ui->lineFilter->text()));
+}
+
+void ConnectionEdit::on_buttonFilterModify_clicked()
+{
+    applyFilter(qobject_cast<FilterItem*>(selectedBlockOfKind(Filter)));
+}
+
+void ConnectionEdit::on_buttonDeviceAdd_clicked()
+{
+    if (m_connection)
+        applyDevice(addDevice(ui->lineDevice->text(), ui->linePath->text()));
+}
+
+void ConnectionEdit::on_buttonDeviceModify_clicked()
+{
+    applyDevice(qobject_cast<DeviceItem*>(selectedBlockOfKind(Device)));
+}
+
+void ConnectionEdit::on_buttonSenderAdd_clicked()
+{
+    if (m_connection)
+        applySender(ui->blockView->addSender(ui->lineSender->text()));
+}
+
+void ConnectionEdit::on_buttonSenderModify_clicked()
+{
+    applySender(qobject_cast<SenderItem*>(selectedBlockOfKind(Sender)));
+}
+
+BlockItem* ConnectionEdit::selectedBlockOfKind(int kind) const
+{
+    const QList<QGraphicsItem*> selected = ui->blockView->scene()->selectedItems();
+    if (selected.isEmpty() || selected.first()->type() != BlockItem::Type)
+        return nullptr;
+    auto* block = static_cast<BlockItem*>(selected.first());
+    return kindOf(block) == kind ? block : nullptr;
+}
+
+void ConnectionEdit::on_comboSplit_currentIndexChanged(int index)
+{
+    // Which parameters each split mode uses: header, footer, timeout, size.
+    static const bool uses[lastSplitMode + 1][4] = {
+        { false, false, false, false },
+        { true, false, false, true },
+        { false, true, false, true },
+        { true, true, false, false },
+        { false, false, false, true },
+        { false, false, true, false },
+    };
+    const int mode = ui->comboSplit->itemData(index).toInt();
+    if (!isSplitMode(mode))
+        return;
+    ui->widgetHeader->setEnabled(uses[mode][0]);
+    ui->widgetFooter->setEnabled(uses[mode][1]);
+    ui->widgetTimeout->setEnabled(uses[mode][2]);
+    ui->widgetSize->setEnabled(uses[mode][3]);
+}
+
+void ConnectionEdit::selectionChanged()
+{
+    const QList<QGraphicsItem*> selected = ui->blockView->scene()->selectedItems();
+    ui->buttonRemove->setEnabled(!selected.isEmpty());
+    ui->buttonDeviceModify->setEnabled(false);
+    ui->buttonFilterModify->setEnabled(false);
+    ui->buttonSenderModify->setEnabled(false);
+    if (selected.size() == 1 && selected.first()->type() == BlockItem::Type)
+        loadFields(static_cast<BlockItem*>(selected.first()));
+}
+
+void ConnectionEdit::loadFields(BlockItem* block)
+{
+    const int mode = block->propertyByName(QStringLiteral("mode")).value.toInt();
+    if (auto* device = qobject_cast<DeviceItem*>(block); device && kindOf(block) == Device) {
+        ui->tabWidget->setCurrentIndex(0);
+        ui->buttonDeviceModify->setEnabled(true);
+        selectComboData(ui->comboMode, mode);
+        ui->lineDevice->setText(device->name());
+        ui->linePath->setText(device->path());
+        ui->spinDeviceDT->setValue(device->disconnectTimeout());
+    } else if (auto* filter = qobject_cast<FilterItem*>(block); filter && kindOf(block) == Filter) {
+        ui->tabWidget->setCurrentIndex(1);
+        ui->buttonFilterModify->setEnabled(true);
+        selectComboData(ui->comboSplit, mode);
+        ui->lineFilter->setText(filter->name());
+        ui->lineHeader->setText(filter->header());
+        ui->lineFooter->setText(filter->footer());
+        ui->spinTimeout->setValue(filter->timeout());
+        ui->spinSize->setValue(filter->packetSize());
+        ui->spinFilterDT->setValue(filter->disconnectTimeout());
+    } else if (auto* sender = qobject_cast<SenderItem*>(block); sender && kindOf(block) == Sender) {
+        ui->tabWidget->setCurrentIndex(2);
+        ui->buttonSenderModify->setEnabled(true);
+        ui->lineSender->setText(sender->name());
+        ui->lineData->setText(sender->data());
+        ui->spinFrequency->setValue(sender->frequency());
+    }
+}
+
+QByteArray ConnectionEdit::model() const
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::ReadWrite);
+    stream << name();
+    const QList<BlockBusItem*> buses = ui->blockView->buses();
+    stream << qint32(buses.size());
+    for (const BlockBusItem* bus : buses)
+        stream << bus->save();
+    const QList<BlockItem*> blocks = ui->blockView->blocks();
+    stream << qint32(blocks.size());
+    for (const BlockItem* block : blocks) {
+        const int kind = kindOf(block);
+        stream << qint32(kind);
+        if (isStoredKind(kind))
+            stream << block->save();
+    }
+    return bytes;
+}
+
+bool ConnectionEdit::setModel(const QByteArray& model)
+{
+    m_loading = true;
+    ui->blockView->removeAll();
+    QDataStream stream(model);
+    QString name;
+    stream >> name;
+    replaceConnection(name);
+    ui->lineName->setText(name);
+    readBuses(stream);
+    readBlocks(stream);
+    ui->blockView->reconnectAll();
+    m_loading = false;
+    recreateConnection();
+    return stream.status() == QDataStream::Ok;
+}
+
+// Counts are not trusted: reading stops at the stream's first error, so a forged count costs
+// no more than the bytes that are really there.
+void ConnectionEdit::readBuses(QDataStream& stream)
+{
+    qint32 count = 0;
+    stream >> count;
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        QByteArray bytes;
+        stream >> bytes;
+        if (stream.status() != QDataStream::Ok)
+            return;
+        auto* bus = new BlockBusItem(false);
+        if (bus->load(bytes))
+            ui->blockView->addItem(bus);
+        else
+            delete bus;
+    }
+}
+
+void ConnectionEdit::readBlocks(QDataStream& stream)
+{
+    qint32 count = 0;
+    stream >> count;
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        qint32 kind = NoKind;
+        stream >> kind;
+        if (stream.status() != QDataStream::Ok || !isStoredKind(kind))
+            continue;
+        QByteArray bytes;
+        stream >> bytes;
+        if (stream.status() != QDataStream::Ok)
+            return;
+        BlockItem* block = newBlockOfKind(kind);
+        if (block->load(bytes)) {
+            renameBlock(block);
+            ui->blockView->addItem(block);
+        } else {
+            delete block;
+        }
+    }
+}
