@@ -1,7 +1,10 @@
 #include "sql_table_widget.h"
 #include "test_database.h"
 
+#include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -59,7 +62,57 @@ private slots:
     void fixAutoIncrement();
     void schemaScript_data() { addDriverRows(); }
     void schemaScript();
+    void dumpsLoadAsTheClientsLoadThem_data();
+    void dumpsLoadAsTheClientsLoadThem();
 };
+
+namespace {
+
+// Every row of a table or view as text, in key order.
+QStringList tableRows(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table)))
+        return { QStringLiteral("query failed: ") + query.lastError().text() };
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values.append(query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+        rows.append(values.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+// Loads a dump into the database of target with the command-line client of its driver, as a
+// user would; an empty text or what went wrong.
+QString loadWithClient(const TestDatabase& target, const QString& dump)
+{
+    QProcess client;
+    client.setStandardInputFile(dump);
+    const QMap<QString, QString> settings = target.connectionSettings();
+    if (target.isMariaDB()) {
+        // The password goes through a file of the owner's, never the command line.
+        const QString options = target.filePath(QStringLiteral("client.cnf"));
+        const QString text = QStringLiteral("[client]\nhost=%1\nport=%2\nuser=%3\npassword=%4\n")
+                                 .arg(settings.value("host"), settings.value("port"),
+                                     settings.value("login"), settings.value("password"));
+        if (!target.writeFile(QStringLiteral("client.cnf"), text.toUtf8()))
+            return QStringLiteral("cannot write the client options");
+        QFile::setPermissions(options, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        client.start(QStringLiteral("mariadb"),
+            { QStringLiteral("--defaults-extra-file=") + options, settings.value("database") });
+    } else {
+        client.start(QStringLiteral("sqlite3"), { settings.value("database") });
+    }
+    if (!client.waitForFinished(60000) || client.exitStatus() != QProcess::NormalExit)
+        return client.program() + QStringLiteral(" did not run: ") + client.errorString();
+    if (client.exitCode() != 0)
+        return QString::fromUtf8(client.readAllStandardError());
+    return QString();
+}
+
+} // namespace
 
 void TestSQLScripts::cleanup()
 {
@@ -340,6 +393,48 @@ void TestSQLScripts::schemaScript()
                  "SELECT tracks.title FROM playlist_tracks JOIN tracks ON "
                  "tracks.id = playlist_tracks.track_id ORDER BY slot"),
         QStringList({ "Stop; Go", "Nobody's Fault But Mine" }));
+}
+
+void TestSQLScripts::dumpsLoadAsTheClientsLoadThem_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("dump");
+    // Written by mariadb-dump 10.11 and by sqlite3 3.40 .dump from the music schema and data,
+    // with rows of backslashes, quotes and line ends added through each client.
+    QTest::newRow("QMYSQL: mariadb-dump") << "QMYSQL" << ZI_TEST_DATA_DIR "/music_mariadb_dump.sql";
+    QTest::newRow("QSQLITE: sqlite3 .dump")
+        << "QSQLITE" << ZI_TEST_DATA_DIR "/music_sqlite_dump.sql";
+}
+
+void TestSQLScripts::dumpsLoadAsTheClientsLoadThem()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, dump);
+    TestDatabase ours(driver);
+    QVERIFY2(ours.open(), qPrintable(ours.error()));
+    TestDatabase theirs(driver);
+    QVERIFY2(theirs.open(), qPrintable(theirs.error()));
+
+    QVERIFY(SQLTableWidget::executeScriptFile(dump, ours.db()));
+    const QString failed = loadWithClient(theirs, dump);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    for (const char* table : { "artists", "albums", "genres", "tracks", "playlists",
+             "playlist_tracks", "album_lengths" }) {
+        const QStringList expected = tableRows(theirs.db(), table);
+        QVERIFY2(!expected.isEmpty() && !expected.first().startsWith("query failed"),
+            qPrintable(table + (": " + expected.value(0))));
+        QCOMPARE(tableRows(ours.db(), table), expected);
+    }
+    QCOMPARE(TestDatabase::column(ours.db(), "SELECT name FROM artists WHERE id=4"),
+        QStringList({ "Up An' Atom" }));
+    QCOMPARE(TestDatabase::column(ours.db(), "SELECT title FROM tracks WHERE id=6"),
+        QStringList({ "Path C:\\music\\" }));
+    QCOMPARE(TestDatabase::column(ours.db(), "SELECT notes FROM tracks WHERE id=6"),
+        QStringList({ "two\nlines and a tab\there" }));
+    // The load is committed: a second connection sees it.
+    QCOMPARE(TestDatabase::column(ours.openSecondConnection(), "SELECT COUNT(*) FROM tracks"),
+        QStringList({ "7" }));
 }
 
 QTEST_MAIN(TestSQLScripts)
