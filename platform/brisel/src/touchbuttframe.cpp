@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 
+#include <utility>
+
 namespace {
 
 QBoxLayout::Direction boxDirection(Qt::Orientation orientation)

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTouchEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
