@@ -251,20 +251,37 @@ int ZiPacketExtractor::write(const void* data, int size)
     return size;
 }
 
-// Bytes that arrive while the buffer is empty are cut where they lie; only what is left of
-// them is copied.
+// Bytes are cut where they lie; only the start of a packet that the next write completes is
+// copied. To complete it the new bytes go into the buffer a step at a time, and once the
+// buffered packet is out, what is left of the step is cut in place again.
 void ZiPacketExtractor::cutStream(const std::uint8_t* bytes, std::size_t size)
 {
-    if (m_buffer.empty()) {
-        const std::size_t consumed = cut(bytes, size);
-        m_buffer.assign(bytes + consumed, bytes + size);
-    } else {
-        m_buffer.insert(m_buffer.end(), bytes, bytes + size);
-        const std::size_t consumed = cut(m_buffer.data(), m_buffer.size());
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(consumed));
+    constexpr std::size_t step = 4096;
+    while (size > 0) {
+        if (m_buffer.empty()) {
+            const std::size_t consumed = cut(bytes, size);
+            m_buffer.assign(bytes + consumed, bytes + size);
+            size = 0;
+        } else {
+            const std::size_t taken = std::min(size, step);
+            const std::size_t before = m_buffer.size();
+            m_buffer.insert(m_buffer.end(), bytes, bytes + taken);
+            const std::size_t consumed = cut(m_buffer.data(), m_buffer.size());
+            std::size_t used = taken;
+            if (consumed >= before) {
+                // What is left of the step lies in 'bytes' as well: it is cut there.
+                used = consumed - before;
+                m_buffer.clear();
+            } else {
+                m_buffer.erase(
+                    m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(consumed));
+            }
+            bytes += used;
+            size -= used;
+        }
+        if (m_buffer.size() > static_cast<std::size_t>(m_active.bufferLimit))
+            discardOverflow();
     }
-    if (m_buffer.size() > static_cast<std::size_t>(m_active.bufferLimit))
-        discardOverflow();
 }
 
 // The packet being gathered has outgrown the buffer: it goes, and so do the rest of its bytes

@@ -135,7 +135,14 @@ ZiStreamDevice::ZiStreamDevice(
         setProperty("speed", speed);
     setProperty("connected", false);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    setProperty("reconnectInterval", 1000);
     ZiDevicePool::instance()->add(this);
+}
+
+int ZiStreamDevice::reconnectInterval() const
+{
+    const int msec = property("reconnectInterval").toInt();
+    return msec < 1 ? 1 : msec;
 }
 
 ZiStreamDevice::~ZiStreamDevice()
@@ -247,7 +254,7 @@ void ZiStreamDevice::run()
         const int fd = openDescriptor();
         if (fd < 0) {
             debugFailure("cannot open, retrying:", errno);
-            if (!pause(m_reconnectMs.load()))
+            if (!pause(reconnectInterval()))
                 break;
             continue;
         }
@@ -263,7 +270,7 @@ void ZiStreamDevice::run()
         setProperty("connected", false);
         const bool stopping = isStopRequested();
         raise("disconnected", !stopping && error != 0);
-        if (stopping || !pause(m_reconnectMs.load()))
+        if (stopping || !pause(reconnectInterval()))
             break;
     }
 }

@@ -28,7 +28,8 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isConnected() const { return m_fd.load() >= 0; }
-    void setReconnectInterval(int msec) { m_reconnectMs.store(msec < 1 ? 1 : msec); }
+    // Milliseconds between attempts to open; the property "reconnectInterval", 1000 unless set.
+    int reconnectInterval() const;
 
     // Starts the thread; the device counts as open from here on, connected or not.
     bool open(int mode) override;
@@ -54,7 +55,6 @@ private:
     const int m_speed;
     std::atomic<int> m_fd { -1 };
     int m_wakeFd = -1;
-    std::atomic<int> m_reconnectMs { 1000 };
     std::mutex m_writeMutex;
     // Held while the descriptor is shut down from outside or closed: its number must not go
     // to another connection in between.

@@ -42,7 +42,14 @@ ZiTcpServerDevice::ZiTcpServerDevice(const ZiString& devicePath, const ZiString&
     setProperty("clients", 0);
     setProperty("localPort", 0);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    setProperty("reconnectInterval", 1000);
     ZiDevicePool::instance()->add(this);
+}
+
+int ZiTcpServerDevice::reconnectInterval() const
+{
+    const int msec = property("reconnectInterval").toInt();
+    return msec < 1 ? 1 : msec;
 }
 
 ZiTcpServerDevice::~ZiTcpServerDevice()
@@ -116,7 +123,7 @@ void ZiTcpServerDevice::run()
                 ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)
                     << "" << debugTag() << "cannot listen, retrying:" << path()
                     << ziNet::errorText(errno);
-            if (!pause(m_reconnectMs.load()))
+            if (!pause(reconnectInterval()))
                 break;
             continue;
         }

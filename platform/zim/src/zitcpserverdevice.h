@@ -22,7 +22,8 @@ public:
     bool isListening() const { return m_listenFd.load() >= 0; }
     int clientCount() const;
     int localPort() const { return m_localPort.load(); }
-    void setReconnectInterval(int msec) { m_reconnectMs.store(msec < 1 ? 1 : msec); }
+    // Milliseconds between attempts to open; the property "reconnectInterval", 1000 unless set.
+    int reconnectInterval() const;
 
     bool open(int mode) override;
     void close() override;
@@ -47,7 +48,6 @@ private:
     std::atomic<int> m_listenFd { -1 };
     std::atomic<int> m_localPort { 0 };
     int m_wakeFd = -1;
-    std::atomic<int> m_reconnectMs { 1000 };
     // Guards the client list; writers hold it while they send.
     mutable std::mutex m_clientsMutex;
     std::vector<int> m_clients;

@@ -211,3 +211,54 @@ TEST(ExtractorSetters, StoreTheirPropertiesAndKeepTheValue)
 }
 
 } // namespace
+
+namespace {
+
+// Packets from a header to the first footer after it, found by plain searching.
+Packets referenceCut(
+    const std::string& stream, const std::string& header, const std::string& footer)
+{
+    Packets packets;
+    for (std::size_t pos = 0;;) {
+        const std::size_t h = stream.find(header, pos);
+        if (h == std::string::npos)
+            return packets;
+        const std::size_t f = stream.find(footer, h + header.size());
+        if (f == std::string::npos)
+            return packets;
+        packets.push_back(stream.substr(h, f + footer.size() - h));
+        pos = f + footer.size();
+    }
+}
+
+TEST(Cutting, RandomPacketsInRandomPiecesMatchAPlainSearch)
+{
+    std::mt19937 random(11);
+    const std::string header = "\xAA\x55", footer = "\x55\xAA";
+    std::string stream;
+    while (stream.size() < (1u << 20)) {
+        stream += random() % 4 ? header : std::string("\xAA"); // some headers are broken
+        const std::size_t payload = 16 + random() % 4081;
+        for (std::size_t i = 0; i < payload; ++i)
+            stream += static_cast<char>(random());
+        stream += footer;
+        if (random() % 3 == 0)
+            stream += "noise";
+    }
+    const Packets expected = referenceCut(stream, header, footer);
+    ASSERT_GT(expected.size(), 200u);
+
+    ZiPacketExtractor extractor("random", M::HeaderAndFooter);
+    extractor.setHeader(bytes(header));
+    extractor.setFooter(bytes(footer));
+    PacketCollector collector;
+    collector.listenTo(&extractor);
+    for (std::size_t pos = 0; pos < stream.size();) {
+        const std::size_t piece = std::min<std::size_t>(1 + random() % 20000, stream.size() - pos);
+        extractor.write(stream.data() + pos, static_cast<int>(piece));
+        pos += piece;
+    }
+    EXPECT_EQ(collector.packets(), expected);
+}
+
+} // namespace

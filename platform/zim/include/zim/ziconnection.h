@@ -47,6 +47,11 @@ class ZiSender;
 // it: otherwise the "|" belongs to the device path (file names may hold one). A full path
 // without a mode part opens the device ReadWrite. Files opened for writing are appended to.
 //
+// The devices raise "threadedReadEvent" (uchar* data, int size) for what they read, as the
+// extractors do per packet. Their properties: "reconnectInterval" (ms between attempts to
+// open, 1000 unless set), "connected" (file, serial, tcp, udp), "localPort" and "clients"
+// (tcpserver, whose port 0 listens on a free port).
+//
 // Configuration text (makeConfig(), fromConfig()): lines of
 //     [section]        starts a section: connection, device, filter, channel or sender
 //     key = value      the key runs to the first "=", the value to the end of the line or to a

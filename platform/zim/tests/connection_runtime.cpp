@@ -1,0 +1,415 @@
+#include "packet_collector.h"
+#include "wait_for.h"
+
+#include "zim/ziconnection.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The peer side of the tests: plain loopback sockets.
+int listenOn(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int portOf(int fd)
+{
+    sockaddr_in a {};
+    socklen_t length = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    return ntohs(a.sin_port);
+}
+
+int acceptWithin(int listener, int msec = 10000)
+{
+    pollfd p { listener, POLLIN, 0 };
+    return poll(&p, 1, msec) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+}
+
+int connectTo(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void send(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// What arrives on 'fd' within 'msec', up to 'wanted' bytes.
+std::string receive(int fd, std::size_t wanted, int msec = 10000)
+{
+    std::string got;
+    ZiTimeMeasurer timer;
+    while (got.size() < wanted && timer.elapsed_s() * 1000 < msec) {
+        pollfd p { fd, POLLIN, 0 };
+        if (poll(&p, 1, 20) != 1)
+            continue;
+        char chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n <= 0)
+            break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string tempPath(const char* name)
+{
+    return testing::TempDir() + "zim_" + name + "_" + std::to_string(getpid());
+}
+
+ZiString tcpPath(const char* kind, int port) { return ZiString(kind) + "127.0.0.1:" + ZiString::number(port); }
+
+// Records the diagnostics events in the order they come.
+class EventLog : public ZiObject {
+public:
+    EventLog()
+    {
+        ziDeclareClass("EventLog", [](ZiMetaClass& c) {
+            c.handler("lost", "void", {}, &EventLog::lost);
+            c.handler("back", "void", {}, &EventLog::back);
+        });
+    }
+    ~EventLog() override { ziDisconnectAll(); }
+    void lost() { add('D'); }
+    void back() { add('C'); }
+    std::string events() const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_events;
+    }
+
+private:
+    void add(char c)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_events += c;
+    }
+    mutable std::mutex m_mutex;
+    std::string m_events;
+};
+
+TEST(RunningConnection, TcpDeviceThroughAFilterIntoAFileHoldsExactlyThePackets)
+{
+    const int server = listenOn(0);
+    ASSERT_GE(server, 0);
+    const ZiString source = tcpPath("tcp:", portOf(server));
+    const std::string file = tempPath("packets");
+    unlink(file.c_str());
+
+    ZiConnection c("to file");
+    ASSERT_TRUE(c.addDevice(source, ZiIODevice::ReadOnly));
+    ASSERT_TRUE(c.addDevice(file.c_str(), ZiIODevice::WriteOnly));
+    ZiPacketExtractor* nmea = c.addFilter("nmea", source, ZiPacketExtractor::HeaderAndFooter);
+    ASSERT_TRUE(nmea);
+    nmea->setHeader(ZiByteArray::fromString("$"));
+    nmea->setFooter(ZiByteArray::fromString("\\r\\n"));
+    ASSERT_TRUE(c.addChannel("nmea", file.c_str()));
+    c.start();
+
+    const int peer = acceptWithin(server);
+    ASSERT_GE(peer, 0);
+    // The pieces end inside a header, inside a footer and inside a packet.
+    for (const char* piece : { "junk$GPGGA,1", "23\r", "\nnoise", "\r\n$", "GPRMC,4\r\n$GPV", "TG" }) {
+        send(peer, piece);
+        ziUSleep(20000);
+    }
+    const std::string expected = "$GPGGA,123\r\n$GPRMC,4\r\n";
+    EXPECT_TRUE(waitFor([&] { return fileText(file) == expected; })) << fileText(file);
+    EXPECT_EQ(nmea->packetCount(), 2);
+    c.stop();
+    EXPECT_EQ(fileText(file), expected);
+    close(peer);
+    close(server);
+    unlink(file.c_str());
+}
+
+TEST(RunningConnection, SenderAt50HzReachesATcpServerClientAtThatRate)
+{
+    ZiConnection c("beacon");
+    ZiIODevice* server = c.addDevice("tcpserver:127.0.0.1:0", ZiIODevice::ReadWrite);
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(c.addSender("ping", "tcpserver:127.0.0.1:0", 50, false));
+    ASSERT_TRUE(c.setSenderFixedData("ping", ZiByteArray::fromString("\\x02PING\\x03")));
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return server->property("localPort").toInt() > 0; }));
+    const int client = connectTo(server->property("localPort").toInt());
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(waitFor([&] { return server->property("clients").toInt() == 1; }));
+    receive(client, 6); // the first message starts the second counted
+    ZiTimeMeasurer timer;
+    const std::string got = receive(client, 1 << 20, 1000);
+    const double seconds = timer.elapsed_s();
+    ASSERT_EQ(got.size() % 6, 0u);
+    for (std::size_t i = 0; i < got.size(); i += 6)
+        ASSERT_EQ(got.substr(i, 6), "\x02PING\x03") << "at " << i;
+    const double rate = static_cast<double>(got.size() / 6) / seconds;
+    EXPECT_GT(rate, 35.0);
+    EXPECT_LT(rate, 60.0);
+    close(client);
+}
+
+TEST(RunningConnection, SerialDeviceOnAPseudoTerminalAt115200)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const ZiString path = ZiString("serial:") + slave.c_str() + ":115200";
+
+    ZiConnection c("serial");
+    ZiIODevice* port = c.addDevice(path, ZiIODevice::ReadWrite);
+    ASSERT_TRUE(port);
+    PacketCollector collector;
+    collector.listenTo(port);
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return port->property("connected").toBool(); }));
+
+    termios t {};
+    const int probe = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ASSERT_EQ(tcgetattr(probe, &t), 0);
+    close(probe);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(t.c_cflag & (PARENB | CSTOPB));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+
+    send(master, std::string("\x01\r\nraw\x7f", 7));
+    EXPECT_TRUE(waitFor([&] { return collector.joined() == std::string("\x01\r\nraw\x7f", 7); }));
+    EXPECT_EQ(port->write(ZiByteArray::fromString("out\\n")), 4);
+    EXPECT_EQ(receive(master, 4), "out\n");
+    c.stop();
+    close(master);
+}
+
+TEST(RunningConnection, DisconnectTimeoutRaisesItsEventAndAgainWhenDataResumes)
+{
+    ZiConnection c("watched");
+    ZiIODevice* server = c.addDevice("tcpserver:127.0.0.1:0", ZiIODevice::ReadOnly);
+    ASSERT_TRUE(server);
+    ZiDiagnostics* diagnostics = c.diagnostics.value(server);
+    ASSERT_TRUE(diagnostics);
+    diagnostics->setDisconnectTimeout(150);
+    EXPECT_EQ(diagnostics->property("disconnectTimeout").toDouble(), 150.0);
+    EventLog log;
+    ASSERT_TRUE(ZiObject::ziConnectU(diagnostics, "disconnected", &log, &log, "lost"));
+    ASSERT_TRUE(ZiObject::ziConnectU(diagnostics, "connected", &log, &log, "back"));
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return server->property("localPort").toInt() > 0; }));
+    const int client = connectTo(server->property("localPort").toInt());
+    ASSERT_GE(client, 0);
+
+    // Silent from the start.
+    ASSERT_TRUE(waitFor([&] { return log.events() == "D"; })) << log.events();
+    EXPECT_EQ(diagnostics->quality(), ZiDiagnostics::Failure);
+    send(client, "data");
+    ASSERT_TRUE(waitFor([&] { return log.events() == "DC"; })) << log.events();
+    EXPECT_EQ(diagnostics->property("quality").toInt(), ZiDiagnostics::Good);
+    ASSERT_TRUE(waitFor([&] { return log.events() == "DCD"; })) << log.events();
+    EXPECT_EQ(diagnostics->bytes(), 4);
+    close(client);
+}
+
+TEST(RunningConnection, APortInUseIsTakenOnceItIsFree)
+{
+    const int squatter = listenOn(0);
+    ASSERT_GE(squatter, 0);
+    const int port = portOf(squatter);
+    ZiConnection c("busy");
+    ZiIODevice* server = c.addDevice(tcpPath("tcpserver:", port), ZiIODevice::ReadWrite);
+    ASSERT_TRUE(server) << "a busy port is no reason to refuse the device";
+    server->setProperty("reconnectInterval", 30);
+    c.start();
+    ziUSleep(100000);
+    EXPECT_EQ(server->property("localPort").toInt(), 0);
+    close(squatter);
+    ASSERT_TRUE(waitFor([&] { return server->property("localPort").toInt() == port; }));
+    const int client = connectTo(port);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(waitFor([&] { return server->property("clients").toInt() == 1; }));
+    EXPECT_EQ(server->write(ZiByteArray::fromString("hi")), 2);
+    EXPECT_EQ(receive(client, 2), "hi");
+    close(client);
+}
+
+TEST(RunningConnection, APeerThatVanishesAndComesBackIsReconnected)
+{
+    int listener = listenOn(0);
+    ASSERT_GE(listener, 0);
+    const int port = portOf(listener);
+    ZiConnection c("flaky");
+    ZiIODevice* device = c.addDevice(tcpPath("tcp:", port), ZiIODevice::ReadWrite);
+    ASSERT_TRUE(device);
+    device->setProperty("reconnectInterval", 30);
+    PacketCollector collector;
+    collector.listenTo(device);
+    c.start();
+
+    int peer = acceptWithin(listener);
+    ASSERT_GE(peer, 0);
+    send(peer, "one");
+    ASSERT_TRUE(waitFor([&] { return collector.joined() == "one"; }));
+    close(peer);
+    close(listener);
+    ASSERT_TRUE(waitFor([&] { return !device->property("connected").toBool(); }));
+    EXPECT_EQ(device->write(ZiByteArray::fromString("lost")), -1);
+    ziUSleep(100000); // attempts fail meanwhile
+
+    listener = listenOn(port);
+    ASSERT_GE(listener, 0);
+    peer = acceptWithin(listener);
+    ASSERT_GE(peer, 0);
+    send(peer, "two");
+    ASSERT_TRUE(waitFor([&] { return collector.joined() == "onetwo"; })) << collector.joined();
+    ASSERT_TRUE(waitFor([&] { return device->property("connected").toBool(); }));
+    EXPECT_EQ(device->write(ZiByteArray::fromString("back")), 4);
+    EXPECT_EQ(receive(peer, 4), "back");
+    c.stop();
+    close(peer);
+    close(listener);
+}
+
+TEST(RunningConnection, ForwardsFromATcpServerToATcpClient)
+{
+    const int sink = listenOn(0);
+    ASSERT_GE(sink, 0);
+    const ZiString target = tcpPath("tcp:", portOf(sink));
+    ZiConnection c("forward");
+    ZiIODevice* server = c.addDevice("tcpserver:127.0.0.1:0", ZiIODevice::ReadOnly);
+    ASSERT_TRUE(c.addDevice(target, ZiIODevice::WriteOnly));
+    ASSERT_TRUE(c.addChannel("tcpserver:127.0.0.1:0", target));
+    c.start();
+    const int peer = acceptWithin(sink);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(waitFor([&] { return server->property("localPort").toInt() > 0; }));
+    // Two clients at once: what either sends arrives whole.
+    const int a = connectTo(server->property("localPort").toInt());
+    const int b = connectTo(server->property("localPort").toInt());
+    ASSERT_TRUE(waitFor([&] { return server->property("clients").toInt() == 2; }));
+    std::string sent;
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        send(i % 2 ? a : b, line);
+        sent += line;
+        if (i % 2)
+            ziUSleep(1000);
+    }
+    const std::string got = receive(peer, sent.size());
+    // The two clients interleave, but each line stays whole and none is lost.
+    auto sortedLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(sortedLines(got), sortedLines(sent));
+    close(a);
+    close(b);
+    close(peer);
+    close(sink);
+}
+
+TEST(RunningConnection, FileDeviceFollowsARealTextFileLineByLine)
+{
+    const std::string license = "/usr/share/common-licenses/GPL-3";
+    const std::string text = fileText(license);
+    if (text.empty())
+        GTEST_SKIP() << "no " << license;
+    ZiConnection c("replay");
+    ASSERT_TRUE(c.addDevice(license.c_str(), ZiIODevice::ReadOnly));
+    ZiPacketExtractor* lines = c.addFilter("lines", license.c_str(), ZiPacketExtractor::Footer);
+    lines->setFooter(ZiByteArray::fromString("\\n"));
+    PacketCollector collector;
+    collector.listenTo(lines);
+    c.start();
+    const auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    ASSERT_TRUE(waitFor([&] { return collector.count() == count; })) << collector.count();
+    EXPECT_EQ(collector.joined(), text);
+    EXPECT_EQ(c.diagnostics.value(lines)->chunks(), static_cast<long long>(count));
+}
+
+TEST(RunningConnection, UdpDevicesReceiveAndSendDatagrams)
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    const int peerPort = portOf(probe);
+
+    const int spare = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(spare, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    const int listenPort = portOf(spare);
+    close(spare);
+
+    ZiConnection c("datagrams");
+    ZiIODevice* rx = c.addDevice(tcpPath("udp:", listenPort), ZiIODevice::ReadOnly);
+    ZiIODevice* tx = c.addDevice(tcpPath("udp:", peerPort), ZiIODevice::WriteOnly);
+    ASSERT_TRUE(rx && tx);
+    PacketCollector collector;
+    collector.listenTo(rx);
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return rx->property("connected").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return tx->property("connected").toBool(); }));
+
+    sockaddr_in to = a;
+    to.sin_port = htons(static_cast<uint16_t>(listenPort));
+    for (const char* d : { "first", "second" })
+        sendto(probe, d, strlen(d), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    ASSERT_TRUE(waitFor([&] { return collector.count() == 2; }));
+    EXPECT_EQ(collector.packets(), (std::vector<std::string> { "first", "second" }));
+    EXPECT_EQ(tx->write(ZiByteArray::fromString("reply")), 5);
+    EXPECT_EQ(receive(probe, 5), "reply");
+    c.stop();
+    close(probe);
+}
+
+} // namespace
