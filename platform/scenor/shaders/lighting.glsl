@@ -10,6 +10,8 @@ uniform mat4 shadowMatrix[MAX_SHADOWS];
 uniform sampler2DShadow shadowMap[MAX_SHADOWS];
 uniform bool softShadows;
 uniform float shadowTexel;
+// Penumbra width of soft shadows, in shadow-map coordinates: the same whatever the map's size.
+const float softRadius = 0.006;
 
 const vec2 poisson[16] = vec2[](vec2(-0.94201624, -0.39906216), vec2(0.94558609, -0.76890725),
     vec2(-0.09418410, -0.92938870), vec2(0.34495938, 0.29387760), vec2(-0.91588581, 0.45771432),
@@ -40,7 +42,7 @@ float shadowFactor(int index, vec3 position, vec3 normal, vec3 toLight)
         return sampleShadow(index, coord);
     float lit = 0.0;
     for (int i = 0; i < 16; ++i)
-        lit += sampleShadow(index, vec3(coord.xy + poisson[i] * shadowTexel * 2.5, coord.z));
+        lit += sampleShadow(index, vec3(coord.xy + poisson[i] * softRadius, coord.z));
     return lit / 16.0;
 }
 

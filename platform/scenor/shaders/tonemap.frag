@@ -9,6 +9,8 @@ uniform float exposure;
 uniform vec3 background;
 out vec4 fragColor;
 
+const float whitePoint = 8.0;
+
 void main()
 {
     // The background keeps its colour whatever the exposure.
@@ -21,10 +23,13 @@ void main()
         color *= exposure;
         if (bloom)
             color += texture(bloomColor, uv).rgb;
-        // Reinhard on luminance keeps the hue of bright colours.
+        // Reinhard on luminance, extended so that whitePoint maps to white; working on the
+        // luminance keeps the hue of bright colours.
         float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
-        color *= 1.0 / (1.0 + luminance);
-        color = pow(color * 1.6, vec3(1.0 / 2.2));
+        float mapped = luminance * (1.0 + luminance / (whitePoint * whitePoint))
+            / (1.0 + luminance);
+        color *= mapped / max(luminance, 1e-5);
+        color = pow(color, vec3(1.0 / 2.2));
     } else {
         color = pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2));
     }

@@ -55,7 +55,7 @@ FrameRenderer::FrameRenderer(Scenor* view, Mode mode)
 
 FrameRenderer::~FrameRenderer()
 {
-    if (!m_gpuReady || !m_view->context())
+    if (!m_gpuReady || !m_context || m_context != m_view->context())
         return;
     // The view's context must be current to free this renderer's objects.
     m_view->makeCurrent();
@@ -194,13 +194,32 @@ void FrameRenderer::buildTargets()
     m_builtMsaa = m_view->msaa();
 }
 
+void FrameRenderer::forgetContext()
+{
+    // The view moved to a new context (a new window): the old one took its objects along.
+    for (RenderTarget* t : { &m_scene, &m_sceneMultisampled, &m_gbuffer, &m_ldr, &m_bloom[0],
+             &m_bloom[1], &m_lum, &m_maskTarget })
+        t->forget();
+    for (ShadowTarget& s : m_shadows)
+        s = ShadowTarget();
+    m_cubes.clear();
+    m_builtSize = QSize();
+    m_emptyVao = 0;
+    freePrograms();
+    m_reloadShaders = true;
+    m_gpuReady = false;
+}
+
 bool FrameRenderer::prepare()
 {
     QOpenGLFunctions_3_3_Core* gl = m_view->gl();
     if (!gl)
         return false;
+    if (m_gpuReady && m_context != QOpenGLContext::currentContext())
+        forgetContext();
     if (!m_gpuReady) {
         gl->glGenVertexArrays(1, &m_emptyVao);
+        m_context = QOpenGLContext::currentContext();
         m_gpuReady = true;
     }
     if (m_reloadShaders) {

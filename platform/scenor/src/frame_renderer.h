@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QMatrix4x4>
+#include <QOpenGLContext>
+#include <QPointer>
 #include <QVector3D>
 
 class GLObjectBase;
@@ -60,6 +62,7 @@ private:
     void buildTargets();
     void freeTargets();
     void freeCube(CubeTarget& cube);
+    void forgetContext();
 
     void gatherLights();
     void renderShadows();
@@ -118,4 +121,5 @@ private:
     LightSet m_lights;
     QHash<const GLObjectBase*, unsigned> m_frameCubes;
     bool m_gpuReady = false;
+    QPointer<QOpenGLContext> m_context;
 };

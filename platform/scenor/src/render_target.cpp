@@ -116,6 +116,16 @@ void RenderTarget::release()
     m_fbo = 0;
 }
 
+void RenderTarget::forget()
+{
+    m_textures.clear();
+    m_renderbuffers.clear();
+    m_depth = 0;
+    m_ownsDepth = false;
+    m_fbo = 0;
+    m_gl = nullptr;
+}
+
 void RenderTarget::bind() const
 {
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);

@@ -19,6 +19,8 @@ public:
     // Uses another target's depth texture as this target's depth.
     bool shareDepth(const RenderTarget& other);
     void release();
+    // Drops the names of a context that is gone, without deleting anything.
+    void forget();
 
     bool isValid() const { return m_fbo != 0; }
     void bind() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <initializer_list>
 
 // Mesa unloads its driver at exit, before the leak check, which then cannot tell the driver's
 // own allocations by name; keeping the driver loaded lets the suppressions for it apply.

@@ -1,0 +1,179 @@
+#include "gl_test_support.h"
+#include "scene_fixture.h"
+
+#include <scenor/light.h>
+#include <scenor/renderer_deferred_shading.h>
+#include <scenor/renderer_simple.h>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSignalSpy>
+
+// The view's behaviour in a real GL context: picking, the scene and lights lists, renderer
+// replacement, re-initialisation and surviving a move to another window.
+class TestView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { keepGLDriverLoaded(); }
+
+    void clickPicksTheObjectUnderTheCursor()
+    {
+        SceneFixture f;
+        QVERIFY(f.sphere);
+        QVERIFY(f.show());
+        QSignalSpy selections(&f.view, &Scenor::selectionChanged);
+        const QPoint atSphere = f.pixelOfObject(f.sphere);
+        QCOMPARE(f.view.objectAt(atSphere), f.sphere);
+        QTest::mouseClick(&f.view, Qt::LeftButton, {}, atSphere);
+        QCOMPARE(selections.size(), 1);
+        QCOMPARE(selections[0][0].value<GLObjectBase*>(), f.sphere);
+        QCOMPARE(selections[0][1].value<GLObjectBase*>(), nullptr);
+        QCOMPARE(f.view.selectedObject(), f.sphere);
+
+        // The top left corner shows only the background.
+        QTest::mouseClick(&f.view, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(selections.size(), 2);
+        QCOMPARE(selections[1][0].value<GLObjectBase*>(), nullptr);
+        QCOMPARE(selections[1][1].value<GLObjectBase*>(), f.sphere);
+    }
+
+    void pickingSkipsHiddenAndUnselectableObjects()
+    {
+        SceneFixture f;
+        QVERIFY(f.show());
+        GLObjectBase* ground = f.model->findChild(QStringLiteral("ground"));
+        const QPoint atSphere = f.pixelOfObject(f.sphere);
+        f.sphere->setVisible(false);
+        // With the sphere hidden, the ground behind it is hit.
+        QCOMPARE(f.view.objectAt(atSphere), ground);
+        ground->setSelectable(false);
+        QCOMPARE(f.view.objectAt(atSphere), nullptr);
+    }
+
+    void hoverReportsTheObjectUnderTheCursor()
+    {
+        SceneFixture f;
+        QVERIFY(f.show());
+        QSignalSpy hovers(&f.view, &Scenor::hoverChanged);
+        QTest::mouseMove(&f.view, f.pixelOfObject(f.sphere));
+        QTRY_COMPARE(hovers.size(), 1);
+        QCOMPARE(hovers[0][0].value<GLObjectBase*>(), f.sphere);
+        QCOMPARE(f.view.hoveredObject(), f.sphere);
+    }
+
+    void addedModelBringsItsLights()
+    {
+        Scenor view;
+        GLObjectBase* model = loadFrom3DSFile(QStringLiteral(SCENOR_TEST_SCENE), 1.0);
+        QVERIFY(model);
+        view.addObject(model);
+        QCOMPARE(view.lights().size(), 3);
+        QCOMPARE(view.lights().first()->name(), QStringLiteral("omni01"));
+        QCOMPARE(view.rootObject()->children(), QList<GLObjectBase*>({ model }));
+        // Removing a light from the scene and the list, as a host does.
+        QPointer<Light> last = view.lights().last();
+        view.removeObject(last);
+        view.lights().removeLast();
+        QCOMPARE(view.lights().size(), 2);
+        QVERIFY(!model->children(true).contains(last.data()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(last.isNull());
+        QCOMPARE(view.lights().size(), 2);
+    }
+
+    void deletedLightLeavesTheList()
+    {
+        SceneFixture f;
+        QCOMPARE(f.view.lights().size(), 2);
+        Light* second = f.view.lights()[1];
+        delete f.view.lights().first();
+        QCOMPARE(f.view.lights(), QList<Light*>({ second }));
+    }
+
+    void removingTheSelectionClearsIt()
+    {
+        SceneFixture f;
+        f.view.setSelectedObject(f.sphere);
+        QSignalSpy selections(&f.view, &Scenor::selectionChanged);
+        f.view.removeObject(f.model);
+        QCOMPARE(selections.size(), 1);
+        QCOMPARE(f.view.selectedObject(), nullptr);
+        QVERIFY(f.view.rootObject()->children().isEmpty());
+    }
+
+    void replacedRendererStaysAliveForItsReplacer()
+    {
+        SceneFixture f;
+        QVERIFY(f.show());
+        Renderer* old = f.view.renderer();
+        auto* deferred = new RendererDeferredShading(&f.view);
+        f.view.setRenderer(deferred);
+        QCOMPARE(f.view.renderer(), deferred);
+        // Still usable: the view did not delete it.
+        QCOMPARE(old->name(), QStringLiteral("simple"));
+        delete old;
+        const QImage frame = f.view.grabFramebuffer();
+        QVERIFY(frame.pixelColor(f.pixelOfObject(f.sphere)) != QColor(Qt::lightGray));
+    }
+
+    void reinitRequestIsClearedByTheNextFrame()
+    {
+        SceneFixture f;
+        QVERIFY(f.show());
+        f.view.setShadowmapSize(256);
+        f.view.setReinitRequested(true);
+        f.view.grabFramebuffer();
+        QVERIFY(!f.view.reinitRequested());
+    }
+
+    void keysReachTheHost()
+    {
+        SceneFixture f;
+        QVERIFY(f.show());
+        QSignalSpy keys(&f.view, &Scenor::keyEvent);
+        QSignalSpy presses(&f.view, &Scenor::glKeyPressEvent);
+        QTest::keyClick(&f.view, Qt::Key_W, Qt::ShiftModifier);
+        // The Shift key itself comes first.
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys[1][0].value<Qt::Key>(), Qt::Key_W);
+        QCOMPARE(
+            keys[1][1].value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ShiftModifier));
+        QCOMPARE(presses.size(), 2);
+    }
+
+    void renderTimerKeepsFramesComing()
+    {
+        SceneFixture f;
+        QSignalSpy done(&f.view, &Scenor::glInitializeDone);
+        QVERIFY(f.show());
+        QCOMPARE(done.size(), 1);
+        f.view.setRenderTimerId(f.view.startTimer(0));
+        QTRY_VERIFY_WITH_TIMEOUT(f.view.fps() > 0, 5000);
+    }
+
+    void survivesAMoveToAnotherWindow()
+    {
+        // A host showing the view full screen takes it out of its window and back.
+        QMainWindow window;
+        auto* f = new SceneFixture;
+        window.setCentralWidget(&f->view);
+        window.resize(300, 220);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage before = f->view.grabFramebuffer();
+        QSignalSpy done(&f->view, &Scenor::glInitializeDone);
+        f->view.setParent(nullptr);
+        f->view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f->view));
+        f->view.resize(before.size());
+        const QImage detached = f->view.grabFramebuffer();
+        QCOMPARE(done.size(), 1);
+        QVERIFY(detached.pixelColor(f->pixelOfObject(f->sphere)) != QColor(Qt::lightGray));
+        QCOMPARE(f->view.objectAt(f->pixelOfObject(f->sphere)), f->sphere);
+        delete f;
+    }
+};
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
