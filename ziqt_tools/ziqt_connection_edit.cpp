@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 enum Kind { NoKind = 0, Device = 1, Filter = 2, Sender = 3 };
@@ -116,7 +118,10 @@ ConnectionEdit::ConnectionEdit(QWidget* parent)
     , ui(new Ui_ConnectionEdit)
 {
     ui->setupUi(this);
-    new ConfigHighlighter(ui->codeEdit->textEdit()->document());
+    QTextDocument* shown = ui->codeEdit->textEdit()->document();
+    new ConfigHighlighter(shown);
+    // Each rebuild replaces the text; nobody edits it, so there is nothing to undo.
+    shown->setUndoRedoEnabled(false);
     connect(ui->blockView, &BlockView::actionEvent, this, &ConnectionEdit::recreateRequest);
     connect(ui->blockView->scene(), &QGraphicsScene::selectionChanged, this,
         &ConnectionEdit::selectionChanged);
@@ -256,7 +261,39 @@ void ConnectionEdit::recreateConnection()
     replaceConnection(ui->lineName->text());
     addFilters();
     addChannelsAndSenders();
-    ui->codeEdit->textEdit()->setPlainText(configuration());
+    showConfiguration(configuration());
+}
+
+void ConnectionEdit::showConfiguration(const QString& text)
+{
+    // Only the lines that differ from the shown text are replaced: a rebuild after one edit
+    // changes a few lines, and only those are laid out and highlighted again, while the view
+    // keeps its place in the text.
+    QPlainTextEdit* edit = ui->codeEdit->textEdit();
+    QTextDocument* document = edit->document();
+    if (document->revision() != m_shownRevision
+        || document->characterCount() != m_shownText.size() + 1) {
+        edit->setPlainText(text); // changed by someone else: shown anew
+        m_shownText = text;
+        m_shownRevision = document->revision();
+        return;
+    }
+    const qsizetype shared = qMin(text.size(), m_shownText.size());
+    qsizetype head = 0;
+    while (head < shared && text.at(head) == m_shownText.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shared - head
+        && text.at(text.size() - 1 - tail) == m_shownText.at(m_shownText.size() - 1 - tail))
+        ++tail;
+    if (head + tail == text.size() && head + tail == m_shownText.size())
+        return;
+    QTextCursor cursor(document);
+    cursor.setPosition(int(head));
+    cursor.setPosition(int(m_shownText.size() - tail), QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(head, text.size() - head - tail));
+    m_shownText = text;
+    m_shownRevision = document->revision();
 }
 
 void ConnectionEdit::addFilters()

@@ -78,6 +78,7 @@ private:
     void readBuses(QDataStream& stream);
     void readBlocks(QDataStream& stream);
     void replaceConnection(const QString& name);
+    void showConfiguration(const QString& text);
     void addFilters();
     // Adds the filters reached from one device's "read" pin through these buses.
     void walkFilters(QList<BlockBusItem*> work);
@@ -90,4 +91,7 @@ private:
     Ui_ConnectionEdit* ui;
     ZiConnection* m_connection = nullptr;
     bool m_loading = false;
+    // What the code view shows, as last put there.
+    QString m_shownText;
+    int m_shownRevision = -1;
 };

@@ -10,6 +10,11 @@ ConfigHighlighter::ConfigHighlighter(QTextDocument* document)
     addRule(QStringLiteral("\\[.*\\]"), QColor(0, 32, 64), true);
     addRule(QStringLiteral("#[^\n]*"), QColor(128, 128, 128), false, true);
     whiteSpaceFormat.setForeground(QColor(210, 210, 210));
+    whiteSpaceRule = { QRegularExpression(QStringLiteral("[ |\t]")), whiteSpaceFormat };
+    // Compiled once here rather than at the first line.
+    for (HighlightingRule& rule : highlightingRules)
+        rule.pattern.optimize();
+    whiteSpaceRule.pattern.optimize();
 }
 
 void ConfigHighlighter::addRule(const QString& pattern, const QColor& color, bool bold, bool italic)
@@ -26,11 +31,22 @@ void ConfigHighlighter::addRule(const QString& pattern, const QColor& color, boo
 
 void ConfigHighlighter::applyRule(const HighlightingRule& rule, const QString& text)
 {
+    // Matches that follow each other directly are formatted in one go: the one-character
+    // rules match most of every line, character by character.
     QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+    qsizetype runStart = -1;
+    qsizetype runEnd = -1;
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        setFormat(int(match.capturedStart()), int(match.capturedLength()), rule.format);
+        if (match.capturedStart() != runEnd) {
+            if (runStart >= 0)
+                setFormat(int(runStart), int(runEnd - runStart), rule.format);
+            runStart = match.capturedStart();
+        }
+        runEnd = match.capturedEnd();
     }
+    if (runStart >= 0)
+        setFormat(int(runStart), int(runEnd - runStart), rule.format);
 }
 
 void ConfigHighlighter::highlightBlock(const QString& text)
@@ -38,7 +54,5 @@ void ConfigHighlighter::highlightBlock(const QString& text)
     for (const HighlightingRule& rule : qAsConst(highlightingRules))
         applyRule(rule, text);
     setCurrentBlockState(0);
-    const HighlightingRule whiteSpace { QRegularExpression(QStringLiteral("[ |\t]")),
-        whiteSpaceFormat };
-    applyRule(whiteSpace, text);
+    applyRule(whiteSpaceRule, text);
 }

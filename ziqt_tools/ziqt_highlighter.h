@@ -29,4 +29,6 @@ private:
 
     QVector<HighlightingRule> highlightingRules;
     QTextCharFormat whiteSpaceFormat;
+    // Applied last to every line; made once, since its pattern and format never change.
+    HighlightingRule whiteSpaceRule;
 };

@@ -531,6 +531,11 @@ void TestConnectionEdit::removeAndClear()
     QVERIFY(!m_edit->configuration().contains("[channel]"));
     QVERIFY(!m_edit->configuration().contains("/tmp/log"));
 
+    // Text put into the view by anyone else is replaced whole by the next rebuild.
+    child<QCodeEdit>("codeEdit")->setPlainText("[connection]\nname = tampered\n");
+    m_edit->recreateConnection();
+    QCOMPARE(child<QCodeEdit>("codeEdit")->toPlainText(), m_edit->configuration());
+
     child<QPushButton>("buttonClear")->click();
     QVERIFY(view()->blocks().isEmpty());
     QVERIFY(!m_edit->configuration().contains("/dev/gps"));

@@ -3,14 +3,81 @@
 #include "jov_blockview/block_view.h"
 
 #include <QGraphicsScene>
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 quint64 nextInsertionOrder = 0;
+
+// A scene's items in insertion order. Items that left are blanked and swept out once they
+// are half of the list, so that listing and leaving stay cheap in large diagrams.
+struct SceneList {
+    struct Entry {
+        quint64 order;
+        BlockItemBase* item; // null once it left
+        int type;
+    };
+    std::vector<Entry> entries;
+    std::size_t blanks = 0;
+
+    void remove(quint64 order)
+    {
+        const auto at = std::lower_bound(entries.begin(), entries.end(), order,
+            [](const Entry& entry, quint64 wanted) { return entry.order < wanted; });
+        if (at == entries.end() || at->order != order || !at->item)
+            return;
+        at->item = nullptr;
+        if (++blanks * 2 > entries.size()) {
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                              [](const Entry& entry) { return !entry.item; }),
+                entries.end());
+            blanks = 0;
+        }
+    }
+};
+
+// Items live on the GUI thread only.
+QHash<const QGraphicsScene*, SceneList>& sceneLists()
+{
+    // Never destroyed: items may outlive the end of main as statics of their own.
+    static auto* lists = new QHash<const QGraphicsScene*, SceneList>;
+    return *lists;
+}
 }
 
 BlockItemBase::BlockItemBase(QGraphicsItem* parent)
     : QGraphicsObject(parent)
 {
+}
+
+BlockItemBase::~BlockItemBase() { leaveScene(); }
+
+void BlockItemBase::leaveScene()
+{
+    if (!m_listedIn)
+        return;
+    auto list = sceneLists().find(m_listedIn);
+    if (list != sceneLists().end()) {
+        list->remove(m_insertionOrder);
+        if (list->blanks == list->entries.size())
+            sceneLists().erase(list);
+    }
+    m_listedIn = nullptr;
+}
+
+QList<BlockItemBase*> BlockItemBase::itemsInScene(const QGraphicsScene* scene, int type)
+{
+    QList<BlockItemBase*> items;
+    const auto list = sceneLists().constFind(scene);
+    if (list == sceneLists().constEnd())
+        return items;
+    items.reserve(qsizetype(list->entries.size() - list->blanks));
+    for (const SceneList::Entry& entry : list->entries)
+        if (entry.item && (type == 0 || entry.type == type))
+            items.append(entry.item);
+    return items;
 }
 
 BlockView* BlockItemBase::blockView() const
@@ -25,7 +92,13 @@ BlockView* BlockItemBase::blockView() const
 
 QVariant BlockItemBase::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneHasChanged && value.value<QGraphicsScene*>())
-        m_insertionOrder = ++nextInsertionOrder;
+    if (change == ItemSceneHasChanged) {
+        leaveScene();
+        if (auto* scene = value.value<QGraphicsScene*>()) {
+            m_insertionOrder = ++nextInsertionOrder;
+            m_listedIn = scene;
+            sceneLists()[scene].entries.push_back({ m_insertionOrder, this, type() });
+        }
+    }
     return QGraphicsObject::itemChange(change, value);
 }

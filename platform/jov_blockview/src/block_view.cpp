@@ -26,11 +26,9 @@ constexpr int miniMapMargin = 8;
 template <typename T> QList<T*> itemsOfType(const QGraphicsScene* scene, const QGraphicsItem* skip)
 {
     QList<T*> list;
-    for (QGraphicsItem* item : scene->items())
-        if (item->type() == T::Type && item != skip)
+    for (BlockItemBase* item : BlockItemBase::itemsInScene(scene, T::Type))
+        if (item != skip)
             list.append(static_cast<T*>(item));
-    std::sort(list.begin(), list.end(),
-        [](const T* a, const T* b) { return a->insertionOrder() < b->insertionOrder(); });
     return list;
 }
 

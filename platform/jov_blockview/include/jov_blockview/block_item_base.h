@@ -21,15 +21,22 @@ public:
     Q_ENUM(Action)
 
     explicit BlockItemBase(QGraphicsItem* parent = nullptr);
+    ~BlockItemBase() override;
 
     // The first BlockView that shows this item's scene, or null.
     BlockView* blockView() const;
     // Rises each time the item enters a scene; BlockView lists its items in this order.
     quint64 insertionOrder() const { return m_insertionOrder; }
+    // Every such item of the scene (of that type(), unless 0), in insertion order, without the
+    // cost of QGraphicsScene's sorting by stacking order.
+    static QList<BlockItemBase*> itemsInScene(const QGraphicsScene* scene, int type = 0);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    void leaveScene();
+
     quint64 m_insertionOrder = 0;
+    QGraphicsScene* m_listedIn = nullptr;
 };
