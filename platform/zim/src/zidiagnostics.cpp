@@ -81,6 +81,9 @@ void ZiDiagnostics::dataReceived(unsigned char*, int size)
         if (m_silent.exchange(false)) {
             setQuality(Good);
             raise("connected");
+            // The watch for the next silence starts now.
+            std::lock_guard<std::mutex> wakeGuard(m_mutex);
+            m_wake.notify_all();
         }
     } else if (m_quality.load() != Good) {
         setQuality(Good);
@@ -110,9 +113,8 @@ void ZiDiagnostics::run()
     while (!isStopRequested()) {
         const float timeout = m_timeoutMs.load();
         if (!(timeout > 0) || m_silent.load()) {
-            // Data ends a silence from its own thread; here only a new timeout or stop() can
-            // change anything.
-            m_wake.wait_for(guard, std::chrono::milliseconds(100));
+            // Data that ends a silence, a new timeout and stop() wake it.
+            m_wake.wait(guard);
             continue;
         }
         const auto span = static_cast<std::int64_t>(static_cast<double>(timeout) * 1e6);
