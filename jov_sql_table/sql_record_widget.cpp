@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaType>
+#include <QSqlQuery>
 
 #include <jov_widgets/color_button.h>
 #include <jov_widgets/string_list_edit.h>
@@ -20,9 +21,10 @@
 namespace {
 
 const char* const stringProperty = "_string";
-// The record's value behind a spin box, and the value the spin box showed for it: a spin box
-// rounds to its decimals and holds no more than a double, so while it still shows that value
-// the record's own number is written back instead of the rounded one.
+// The record's value behind a typed editor, and what the editor showed for it. No editor holds
+// every value its column can: a spin box rounds to its decimals and holds no more than a double,
+// a check box, colour button or list editor has no NULL. So while an editor still shows what it
+// showed for the record, the record's own value is written back instead of the editor's.
 const char* const recordValueProperty = "_recordValue";
 const char* const shownValueProperty = "_shownValue";
 // The key of a relation box's record when no item holds it.
@@ -82,19 +84,12 @@ bool isTextField(const QSqlField& field)
     return type == QMetaType::QString || type == QMetaType::QStringList;
 }
 
-// A NULL is no key: Qt 6 converts a NULL integer to 0 and calls that a success.
-int keyOf(const QVariant& value, bool* ok)
-{
-    if (value.isNull()) {
-        *ok = false;
-        return 0;
-    }
-    return value.toInt(ok);
-}
+// Qt 6 gives a NULL number the text "0".
+QString textOf(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
 
 QStringList listItems(const QVariant& value)
 {
-    const QString text = value.toString();
+    const QString text = textOf(value);
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char(';'));
 }
 
@@ -123,11 +118,10 @@ QString numberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// The record's number as the database gave it, "null" for NULL, or empty when it is no number.
-QString recordNumberText(const QVariant& value)
+// The value as the database gave it, without losing a digit: numbers in decimals, anything else
+// as its text.
+QString exactText(const QVariant& value)
 {
-    if (value.isNull())
-        return QStringLiteral("null");
     const int type = value.metaType().id();
     if (type == QMetaType::Double || type == QMetaType::Float)
         return numberText(value.toDouble());
@@ -136,21 +130,68 @@ QString recordNumberText(const QVariant& value)
         return QString::number(value.toLongLong());
     if (isUnsignedIntegerType(type))
         return QString::number(value.toULongLong());
-    const QString text = value.toString().trimmed();
-    return SQLLiteral::isNumber(text) ? text : QString();
+    return value.toString();
 }
 
-void showSpinValue(QDoubleSpinBox* spin, const QVariant& value)
+// The relation query's keys and the record's values come from different columns, whose types
+// may differ (INT and BIGINT, a number and its text), so keys are the same when their exact
+// texts are. A NULL is no key, also where the driver converts a NULL integer to 0.
+bool isSameKey(const QVariant& key, const QVariant& value)
 {
-    spin->setValue(value.toDouble());
-    spin->setProperty(recordValueProperty, value);
-    spin->setProperty(shownValueProperty, value.isValid() ? QVariant(spin->value()) : QVariant());
+    return !key.isNull() && !value.isNull() && exactText(key) == exactText(value);
 }
 
-void forgetSpinValue(QDoubleSpinBox* spin)
+QColor colorOf(const QVariant& value) { return QColor::fromRgba(value.toUInt()); }
+
+// What a typed editor shows, in a form that compares exactly.
+QVariant shownState(const QWidget* editor)
 {
-    spin->setProperty(recordValueProperty, QVariant());
-    spin->setProperty(shownValueProperty, QVariant());
+    if (const auto* check = qobject_cast<const QCheckBox*>(editor))
+        return check->isChecked();
+    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(editor))
+        return spin->value();
+    if (const auto* button = qobject_cast<const ColorButton*>(editor))
+        return button->color().rgba();
+    if (const auto* list = qobject_cast<const StringListEdit*>(editor))
+        return itemsOf(list);
+    return QVariant();
+}
+
+void forgetRecordValue(QWidget* editor)
+{
+    editor->setProperty(recordValueProperty, QVariant());
+    editor->setProperty(shownValueProperty, QVariant());
+}
+
+void rememberRecordValue(QWidget* editor, const QVariant& value)
+{
+    // setProperty keeps the old value when the new one compares equal to it, and NULL compares
+    // equal to 0 and to an empty text.
+    forgetRecordValue(editor);
+    editor->setProperty(recordValueProperty, value);
+    editor->setProperty(shownValueProperty, value.isValid() ? shownState(editor) : QVariant());
+}
+
+// Shows the value in a check box, spin box, colour button or list editor.
+void showTypedValue(QWidget* editor, const QVariant& value)
+{
+    if (auto* check = qobject_cast<QCheckBox*>(editor))
+        check->setChecked(value.toBool());
+    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
+        spin->setValue(value.toDouble());
+    else if (auto* button = qobject_cast<ColorButton*>(editor))
+        button->setColor(colorOf(value));
+    else if (auto* list = qobject_cast<StringListEdit*>(editor))
+        showListItems(list, value);
+    else
+        return;
+    rememberRecordValue(editor, value);
+}
+
+bool showsRecordValue(const QWidget* editor)
+{
+    const QVariant shown = editor->property(shownValueProperty);
+    return shown.isValid() && shownState(editor) == shown;
 }
 
 } // namespace
@@ -246,7 +287,7 @@ QWidget* SQLRecordWidget::createTypedEditor(const QSqlField& field)
 QComboBox* SQLRecordWidget::createRelationBox(const QSqlField& field)
 {
     auto* box = new QComboBox;
-    for (const QPair<int, QString>& row : relationValues.value(field.name()))
+    for (const RelationValue& row : relationValues.value(field.name()))
         box->addItem(row.second, row.first);
     showRelationKey(box, field.value(), true);
     return box;
@@ -288,17 +329,11 @@ void SQLRecordWidget::setRecord(const QSqlRecord& record, bool rebuild)
 void SQLRecordWidget::showValue(QWidget* editor, const QVariant& value)
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->setText(value.toString());
-    else if (auto* check = qobject_cast<QCheckBox*>(editor))
-        check->setChecked(value.toBool());
-    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
-        showSpinValue(spin, value);
-    else if (auto* button = qobject_cast<ColorButton*>(editor))
-        button->setColor(QColor::fromRgba(value.toUInt()));
-    else if (auto* list = qobject_cast<StringListEdit*>(editor))
-        showListItems(list, value);
+        line->setText(textOf(value));
     else if (auto* box = qobject_cast<QComboBox*>(editor))
         showRelationKey(box, value, false);
+    else
+        showTypedValue(editor, value);
 }
 
 // The item holding the record's key becomes current. A key that no item holds (its row is missing
@@ -307,18 +342,16 @@ void SQLRecordWidget::showValue(QWidget* editor, const QVariant& value)
 void SQLRecordWidget::showRelationKey(QComboBox* box, const QVariant& value, bool lastMatch)
 {
     box->setProperty(recordKeyProperty, QVariant());
-    bool ok = false;
-    const int key = keyOf(value, &ok);
     int index = -1;
-    for (int i = 0; ok && i < box->count(); ++i) {
-        if (box->itemData(i).toInt() == key) {
+    for (int i = 0; i < box->count(); ++i) {
+        if (isSameKey(box->itemData(i), value)) {
             index = i;
             if (!lastMatch)
                 break;
         }
     }
-    if (ok && index < 0)
-        box->setProperty(recordKeyProperty, key);
+    if (index < 0 && !value.isNull())
+        box->setProperty(recordKeyProperty, value);
     box->setCurrentIndex(index);
 }
 
@@ -340,13 +373,25 @@ void SQLRecordWidget::updateRelations()
     }
 }
 
+// The keys stay the values the query gave, so that keys beyond int and text keys are written
+// back as they are.
 SQLRecordWidget::RelationValues SQLRecordWidget::loadRelation(const RelationSrc& source) const
 {
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, true);
+    if (!db.isOpen())
+        return {};
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString table = SQLDatabase::identifier(source.relationTable, connectionName);
+    const QString select
+        = QStringLiteral("SELECT %1.%2,%1.%3 FROM %1")
+              .arg(table, SQLDatabase::identifier(source.relationKey, connectionName),
+                  SQLDatabase::identifier(source.relationDisplay, connectionName));
+    if (!query.exec(select))
+        return {};
     RelationValues rows;
-    const ColumnProperties::RelationValues values = SQLDatabase::getColumnValues(
-        source.relationTable, source.relationKey, source.relationDisplay, connectionName);
-    for (const ColumnProperties::RelationValue& value : values)
-        rows.append({ value.first.toInt(), value.second });
+    while (query.next())
+        rows.append({ query.value(0), query.value(1).toString() });
     return rows;
 }
 
@@ -354,16 +399,18 @@ SQLRecordWidget::RelationValues SQLRecordWidget::loadRelation(const RelationSrc&
 void SQLRecordWidget::refillRelationBox(QComboBox* box, const RelationValues& rows)
 {
     const bool hadKey = box->currentIndex() >= 0;
-    const int key = box->currentData().toInt();
+    const QVariant key = box->currentData();
     box->clear();
     int current = -1;
-    for (const QPair<int, QString>& row : rows) {
+    for (const RelationValue& row : rows) {
         box->addItem(row.second, row.first);
-        if (hadKey && current < 0 && row.first == key)
+        if (hadKey && current < 0 && isSameKey(row.first, key))
             current = box->count() - 1;
     }
-    if (hadKey && current < 0)
+    if (hadKey && current < 0) {
+        box->setProperty(recordKeyProperty, QVariant());
         box->setProperty(recordKeyProperty, key);
+    }
     box->setCurrentIndex(current);
 }
 
@@ -381,13 +428,13 @@ void SQLRecordWidget::clearValues()
             check->setChecked(false);
         } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
             spin->setValue(0);
-            forgetSpinValue(spin);
         } else if (auto* button = qobject_cast<ColorButton*>(widget)) {
             button->setColor(Qt::black);
         } else if (auto* list = qobject_cast<StringListEdit*>(widget)) {
             list->comboBox()->clear();
             list->comboBox()->setCurrentIndex(0);
         }
+        forgetRecordValue(widget);
     }
 }
 
@@ -397,20 +444,15 @@ void SQLRecordWidget::setFixedValue(const QString& name, const QVariant& value)
         if (widget->objectName() != name)
             continue;
         if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-            line->setText(value.toString());
+            line->setText(textOf(value));
             line->setReadOnly(true);
-        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-            check->setChecked(value.toBool());
-            check->setEnabled(false);
+        } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<ColorButton*>(widget)
+            || qobject_cast<StringListEdit*>(widget)) {
+            showTypedValue(widget, value);
+            widget->setEnabled(false);
         } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
-            showSpinValue(spin, value);
+            showTypedValue(spin, value);
             spin->setReadOnly(true);
-        } else if (auto* button = qobject_cast<ColorButton*>(widget)) {
-            button->setColor(QColor::fromRgba(value.toUInt()));
-            button->setEnabled(false);
-        } else if (auto* list = qobject_cast<StringListEdit*>(widget)) {
-            showListItems(list, value);
-            list->setEnabled(false);
         }
     }
 }
@@ -455,6 +497,15 @@ QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
             return text;
         return literal(text);
     }
+    if (const auto* box = qobject_cast<const QComboBox*>(editor)) {
+        if (box->currentIndex() >= 0)
+            return valueLiteral(box->currentData());
+        // Without a current item the field keeps the record's key, or holds none: an empty
+        // text there would break the SQL.
+        return valueLiteral(box->property(recordKeyProperty));
+    }
+    if (showsRecordValue(editor))
+        return recordValueText(editor);
     if (const auto* check = qobject_cast<const QCheckBox*>(editor))
         return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(editor))
@@ -463,29 +514,43 @@ QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
         return QString::number(button->color().rgba());
     if (const auto* list = qobject_cast<const StringListEdit*>(editor))
         return literal(itemsOf(list).join(QLatin1Char(';')));
-    if (const auto* box = qobject_cast<const QComboBox*>(editor)) {
-        if (box->currentIndex() >= 0)
-            return box->currentData().toString();
-        // Without a current item the field keeps the record's key, or holds none: an empty
-        // text there would break the SQL.
-        const QVariant recordKey = box->property(recordKeyProperty);
-        return recordKey.isValid() ? recordKey.toString() : QStringLiteral("null");
-    }
     return QString();
 }
 
 QString SQLRecordWidget::spinValueText(const QDoubleSpinBox* spin) const
 {
-    QString text;
-    const QVariant recordValue = spin->property(recordValueProperty);
-    if (recordValue.isValid() && spin->value() == spin->property(shownValueProperty).toDouble())
-        text = recordNumberText(recordValue);
-    if (text.isEmpty())
-        text = numberText(spin->value());
+    const QString text = numberText(spin->value());
     // A text column edited as a number keeps the number's exact text.
-    if (spin->property(stringProperty).toBool() && text != QLatin1String("null"))
-        return literal(text);
-    return text;
+    return spin->property(stringProperty).toBool() ? literal(text) : text;
+}
+
+// The record's value behind an editor that still shows it, written as the column holds it.
+QString SQLRecordWidget::recordValueText(const QWidget* editor) const
+{
+    const QVariant value = editor->property(recordValueProperty);
+    const bool isString = editor->property(stringProperty).toBool();
+    if (!value.isNull() && isNumberType(value.metaType().id()) && isString)
+        return literal(exactText(value));
+    if (!value.isNull() && value.metaType().id() == QMetaType::QString && !isString) {
+        // A number column whose driver gives its numbers as text.
+        const QString number = value.toString().trimmed();
+        if (SQLLiteral::isNumber(number))
+            return number;
+    }
+    return valueLiteral(value);
+}
+
+// NULL, a number exactly as it is, or the value's text as a literal.
+QString SQLRecordWidget::valueLiteral(const QVariant& value) const
+{
+    if (value.isNull())
+        return QStringLiteral("null");
+    const int type = value.metaType().id();
+    if (type == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (isNumberType(type))
+        return exactText(value);
+    return literal(value.toString());
 }
 
 QString SQLRecordWidget::getUpdateQuery() const

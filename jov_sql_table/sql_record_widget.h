@@ -27,6 +27,7 @@ class JOV_SQL_TABLE_EXPORT SQLRecordWidget : public QWidget {
     Q_OBJECT
 public:
     // One relation: field holds keys of relationKey in relationTable, shown as relationDisplay.
+    // Keys are taken as the values the database gives (numbers of any width, texts).
     struct RelationSrc {
         QString field;
         QString relationTable;
@@ -34,7 +35,9 @@ public:
         QString relationDisplay;
     };
     using Translations = SQLDatabase::Translations;
-    using RelationValues = QList<QPair<int, QString>>;
+    // A related row: its key as the relation query gave it, and its display text.
+    using RelationValue = QPair<QVariant, QString>;
+    using RelationValues = QList<RelationValue>;
 
     explicit SQLRecordWidget(QWidget* parent = nullptr);
     ~SQLRecordWidget() override;
@@ -65,7 +68,10 @@ public:
     // and earlier entries for other fields stay. They take effect at the next rebuild.
     void addTranslation(const QString& path);
 
-    // The assignment list of an UPDATE for every editor: name=value,name=value.
+    // The assignment list of an UPDATE for every editor: name=value,name=value. A check box,
+    // spin box, colour button or list editor that still shows the record's value writes that
+    // value as the record held it (NULL as null); a relation box writes its key as the relation
+    // query or the record gave it.
     QString getUpdateQuery() const;
     // The column list, VALUES and value list of an INSERT; empty line edits are left out.
     QString getValuesQuery() const;
@@ -116,6 +122,8 @@ private:
     bool isIncludedInValues(const QWidget* editor) const;
     QString valueText(const QWidget* editor, bool forUpdate) const;
     QString spinValueText(const QDoubleSpinBox* spin) const;
+    QString recordValueText(const QWidget* editor) const;
+    QString valueLiteral(const QVariant& value) const;
     QString literal(const QString& text) const;
     QString columnName(const QWidget* editor) const;
 

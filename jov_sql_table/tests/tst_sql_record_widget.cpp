@@ -89,6 +89,9 @@ private slots:
     void valueTexts_data();
     void valueTexts();
     void editedSpinBoxWritesItsValue();
+    void editedEditorsWriteTheirValues();
+    void eachRecordWritesItsOwnValue_data();
+    void eachRecordWritesItsOwnValue();
     void fragmentsOfSeveralEditors();
 };
 
@@ -432,6 +435,9 @@ void TestSqlRecordWidget::valueTexts_data()
     QTest::newRow("NULL text") << int(QMetaType::QString) << QString()
                                << QVariant(QMetaType(QMetaType::QString))
                                << QStringLiteral("a=null") << QStringLiteral("() VALUES ()");
+    QTest::newRow("NULL number in a line edit")
+        << int(QMetaType::Int) << QStringLiteral("s") << QVariant(QMetaType(QMetaType::Int))
+        << QStringLiteral("a=null") << QStringLiteral("() VALUES ()");
     row("text", QMetaType::QString, "", QStringLiteral("abc"), QStringLiteral("'abc'"));
     row("quotes doubled", QMetaType::QString, "", QStringLiteral("it's 'x'"),
         QStringLiteral("'it''s ''x'''"));
@@ -456,16 +462,29 @@ void TestSqlRecordWidget::valueTexts_data()
         QStringLiteral("null"));
     row("spin box of a text field is a literal", QMetaType::QString, "n", QStringLiteral("12.50"),
         QStringLiteral("'12.50'"));
-    row("spin box of a text that is no number", QMetaType::QString, "n", QStringLiteral("abc"),
-        QStringLiteral("'0'"));
+    row("untouched spin box of a text that is no number keeps it", QMetaType::QString, "n",
+        QStringLiteral("abc"), QStringLiteral("'abc'"));
     row("check box on", QMetaType::Bool, "", true, QStringLiteral("1"));
     row("check box off", QMetaType::Int, "b", 0, QStringLiteral("0"));
+    row("check box NULL", QMetaType::Bool, "", QVariant(QMetaType(QMetaType::Bool)),
+        QStringLiteral("null"));
+    row("untouched check box of 2 keeps 2", QMetaType::Int, "b", 2, QStringLiteral("2"));
+    row("untouched check box of a text keeps it", QMetaType::QString, "b", QStringLiteral("yes"),
+        QStringLiteral("'yes'"));
     row("colour", QMetaType::UInt, "c", qRgba(200, 100, 50, 25),
         QString::number(qRgba(200, 100, 50, 25)));
+    row("colour NULL", QMetaType::UInt, "c", QVariant(QMetaType(QMetaType::UInt)),
+        QStringLiteral("null"));
+    row("untouched colour of a number beyond 32 bits keeps it", QMetaType::LongLong, "c",
+        Q_INT64_C(-1), QStringLiteral("-1"));
     row("list a;b", QMetaType::QString, "l", QStringLiteral("a;b"), QStringLiteral("'a;b'"));
     row("list with a quote", QMetaType::QString, "l", QStringLiteral("o'k;b"),
         QStringLiteral("'o''k;b'"));
     row("empty list", QMetaType::QString, "l", QString(), QStringLiteral("''"));
+    row("list NULL", QMetaType::QString, "l", QVariant(QMetaType(QMetaType::QString)),
+        QStringLiteral("null"));
+    row("list NULL of a number column", QMetaType::Int, "l", QVariant(QMetaType(QMetaType::Int)),
+        QStringLiteral("null"));
 }
 
 void TestSqlRecordWidget::valueTexts()
@@ -501,6 +520,69 @@ void TestSqlRecordWidget::editedSpinBoxWritesItsValue()
 
     form.setFixedValue(QStringLiteral("a"), QVariant(QMetaType(QMetaType::Double)));
     QCOMPARE(form.getUpdateQuery(), QStringLiteral("a=null"));
+}
+
+void TestSqlRecordWidget::editedEditorsWriteTheirValues()
+{
+    SQLRecordWidget form;
+    form.setFieldType(QStringLiteral("c"), QStringLiteral("c"));
+    form.setFieldType(QStringLiteral("l"), QStringLiteral("l"));
+    form.setFieldType(QStringLiteral("n"), QStringLiteral("b"));
+    form.setRecord(makeRecord({ { "b", QMetaType::Bool, QVariant(QMetaType(QMetaType::Bool)) },
+        { "c", QMetaType::UInt, QVariant(QMetaType(QMetaType::UInt)) },
+        { "l", QMetaType::QString, QVariant(QMetaType(QMetaType::QString)) },
+        { "n", QMetaType::Int, 2 } }));
+    QCOMPARE(form.getUpdateQuery(), QStringLiteral("b=null,c=null,l=null,n=2"));
+    const QRgb colour = qRgba(1, 2, 3, 4);
+
+    editorOf<QCheckBox>(form, "b")->setChecked(true);
+    editorOf<ColorButton>(form, "c")->setColor(QColor::fromRgba(colour));
+    editorOf<StringListEdit>(form, "l")->setItems({ "x", "y" });
+    editorOf<QCheckBox>(form, "n")->setChecked(false);
+    QCOMPARE(form.getUpdateQuery(), QStringLiteral("b=1,c=%1,l='x;y',n=0").arg(colour));
+    QCOMPARE(form.getValuesQuery(), QStringLiteral("(b,c,l,n) VALUES (1,%1,'x;y',0)").arg(colour));
+
+    // An editor that shows the record's value again writes the record's value again.
+    editorOf<QCheckBox>(form, "b")->setChecked(false);
+    editorOf<StringListEdit>(form, "l")->setItems({});
+    QCOMPARE(form.getUpdateQuery(), QStringLiteral("b=null,c=%1,l=null,n=0").arg(colour));
+}
+
+void TestSqlRecordWidget::eachRecordWritesItsOwnValue_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QVariant>("second");
+    QTest::addColumn<QString>("update");
+
+    // Qt calls NULL equal to 0 and to an empty text: the second record must still be written.
+    const QVariant nullInt = QVariant(QMetaType(QMetaType::Int));
+    QTest::newRow("spin box 0 then NULL")
+        << int(QMetaType::Int) << QString() << QVariant(0) << nullInt << QStringLiteral("a=null");
+    QTest::newRow("spin box NULL then 0")
+        << int(QMetaType::Int) << QString() << nullInt << QVariant(0) << QStringLiteral("a=0");
+    QTest::newRow("check box 0 then NULL") << int(QMetaType::Int) << QStringLiteral("b")
+                                           << QVariant(0) << nullInt << QStringLiteral("a=null");
+    QTest::newRow("list '' then NULL")
+        << int(QMetaType::QString) << QStringLiteral("l") << QVariant(QStringLiteral(""))
+        << QVariant(QMetaType(QMetaType::QString)) << QStringLiteral("a=null");
+}
+
+void TestSqlRecordWidget::eachRecordWritesItsOwnValue()
+{
+    QFETCH(int, type);
+    QFETCH(QString, code);
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+    QFETCH(QString, update);
+    SQLRecordWidget form;
+    form.setFieldType(QStringLiteral("a"), code);
+    form.setRecord(singleField(QMetaType::Type(type), first));
+
+    form.setRecord(singleField(QMetaType::Type(type), second), false);
+
+    QCOMPARE(form.getUpdateQuery(), update);
 }
 
 void TestSqlRecordWidget::fragmentsOfSeveralEditors()

@@ -158,6 +158,8 @@ private slots:
     void integerColumnsOfTheDriver();
     void relationValuesOfRecords_data() { addDriverRows(); }
     void relationValuesOfRecords();
+    void relationKeysOfAnyType_data() { addDriverRows(); }
+    void relationKeysOfAnyType();
     void relationSources_data() { addDriverRows(); }
     void relationSources();
     void refillKeepsShownKey_data() { addDriverRows(); }
@@ -235,15 +237,16 @@ void TestSqlRecordWidgetDatabase::unchangedRecordWritesItselfBack()
     createItems();
     QString failed = run({ QStringLiteral(
         "INSERT INTO items VALUES (1,'a',NULL,9007199254740993,1e-7,1,4294967295,'x;;y',3),"
-        "(2,NULL,'n',NULL,NULL,0,0,'z',NULL),(3,'c','d',-42,123456789.000001,1,255,'',99)") });
+        "(2,NULL,'n',NULL,NULL,0,0,'z',NULL),(3,'c','d',-42,123456789.000001,2,255,'',99),"
+        "(4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL)") });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     configureItemsForm();
     const QString columns = QStringLiteral("name,note,big,amount,flag,colour,tags,owner");
     const QString select = QStringLiteral("SELECT %1 FROM items ORDER BY id").arg(columns);
     const QList<QSqlRecord> before = rows(select);
-    QCOMPARE(before.size(), 3);
+    QCOMPARE(before.size(), 4);
 
-    for (int id = 1; id <= 3; ++id) {
+    for (int id = 1; id <= 4; ++id) {
         form->setRecord(row(QStringLiteral("items"), id));
         failed = exec(
             QStringLiteral("UPDATE items SET %1 WHERE id = ?").arg(form->getUpdateQuery()), id);
@@ -251,8 +254,8 @@ void TestSqlRecordWidgetDatabase::unchangedRecordWritesItselfBack()
     }
 
     const QList<QSqlRecord> after = rows(select);
-    QCOMPARE(after.size(), 3);
-    for (int r = 0; r < 3; ++r) {
+    QCOMPARE(after.size(), 4);
+    for (int r = 0; r < 4; ++r) {
         for (int column = 0; column < before.at(r).count(); ++column) {
             const QVariant was = before.at(r).value(column);
             const QVariant is = after.at(r).value(column);
@@ -264,6 +267,19 @@ void TestSqlRecordWidgetDatabase::unchangedRecordWritesItselfBack()
             QVERIFY2(was.toString() == is.toString(), qPrintable(where));
         }
     }
+
+    // Editors changed from NULL write their values; the untouched ones keep theirs.
+    form->setRecord(row(QStringLiteral("items"), 4));
+    editorOf<QCheckBox>(*form, "flag")->setChecked(true);
+    editorOf<ColorButton>(*form, "colour")->setColor(QColor::fromRgba(qRgba(1, 2, 3, 4)));
+    failed
+        = exec(QStringLiteral("UPDATE items SET %1 WHERE id = ?").arg(form->getUpdateQuery()), 4);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QSqlRecord stored = row(QStringLiteral("items"), 4);
+    QCOMPARE(stored.value("flag").toInt(), 1);
+    QCOMPARE(stored.value("colour").toUInt(), qRgba(1, 2, 3, 4));
+    for (const char* name : { "name", "note", "big", "amount", "tags", "owner" })
+        QVERIFY2(stored.value(QLatin1String(name)).isNull(), name);
 }
 
 void TestSqlRecordWidgetDatabase::integerColumnsOfTheDriver()
@@ -346,6 +362,90 @@ void TestSqlRecordWidgetDatabase::relationValuesOfRecords()
     form->updateWidgets();
     QCOMPARE(editorOf<QComboBox>(*form, "owner")->currentIndex(), 3);
     QVERIFY(editorOf<QComboBox>(*form, "owner")->isEnabled());
+}
+
+void TestSqlRecordWidgetDatabase::relationKeysOfAnyType()
+{
+    openDriver();
+    // 2^53 + 1 is no double, 5000000000 no int; "007" and "7" are other keys than the number 7.
+    const QString id = test->isMariaDB() ? QStringLiteral("id INTEGER PRIMARY KEY AUTO_INCREMENT")
+                                         : QStringLiteral("id INTEGER PRIMARY KEY");
+    QString failed = run({ QStringLiteral("CREATE TABLE makers (code BIGINT PRIMARY KEY, "
+                                          "name VARCHAR(16))"),
+        QStringLiteral("INSERT INTO makers VALUES (9007199254740993,'huge'),(5000000000,'big'),"
+                       "(9007199254740992,'near'),(7,'seven')"),
+        QStringLiteral("CREATE TABLE labels (tag VARCHAR(16) PRIMARY KEY, name VARCHAR(16))"),
+        QStringLiteral("INSERT INTO labels VALUES ('7','plain'),('007','padded')"),
+        QStringLiteral("CREATE TABLE parts (%1, maker BIGINT, label VARCHAR(16))").arg(id),
+        QStringLiteral("INSERT INTO parts VALUES (1,9007199254740993,'007'),(2,5000000000,'7'),"
+                       "(3,NULL,NULL),(4,123456789012,'none')") });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    // A text key that ends a literal early on MariaDB unless its backslash is escaped.
+    const QString quotedLabel = QStringLiteral("it's \\");
+    failed = exec(QStringLiteral("INSERT INTO labels VALUES (?, 'quoted')"), quotedLabel);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    form->hideField(QStringLiteral("id"));
+    // SQLite calls a BIGINT column text; the relations make both columns combo boxes anyway.
+    form->addRelation(QStringLiteral("maker"), QStringLiteral("makers"), QStringLiteral("code"),
+        QStringLiteral("name"));
+    form->addRelation(QStringLiteral("label"), QStringLiteral("labels"), QStringLiteral("tag"),
+        QStringLiteral("name"));
+    form->updateRelations();
+    const QString select = QStringLiteral("SELECT maker, label FROM parts ORDER BY id");
+    const QList<QSqlRecord> before = rows(select);
+
+    const struct {
+        int id;
+        const char* maker;
+        const char* label;
+    } cases[] = {
+        { 1, "huge", "padded" },
+        { 2, "big", "plain" },
+        { 3, "", "" },
+        // Keys without a row in the related table show nothing and are kept.
+        { 4, "", "" },
+    };
+    for (const auto& c : cases) {
+        form->setRecord(row(QStringLiteral("parts"), c.id));
+        QCOMPARE(editorOf<QComboBox>(*form, "maker")->currentText(), QLatin1String(c.maker));
+        QCOMPARE(editorOf<QComboBox>(*form, "label")->currentText(), QLatin1String(c.label));
+        failed = exec(
+            QStringLiteral("UPDATE parts SET %1 WHERE id = ?").arg(form->getUpdateQuery()), c.id);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+    const QList<QSqlRecord> after = rows(select);
+    QCOMPARE(after.size(), before.size());
+    for (int r = 0; r < before.size(); ++r) {
+        for (int column = 0; column < 2; ++column) {
+            QCOMPARE(after.at(r).value(column).isNull(), before.at(r).value(column).isNull());
+            QCOMPARE(after.at(r).value(column).toString(), before.at(r).value(column).toString());
+        }
+    }
+
+    // Keys chosen in the form reach the database as they are, in an UPDATE and an INSERT.
+    const auto choose = [this](const char* field, const char* text) {
+        auto* box = editorOf<QComboBox>(*form, QLatin1String(field));
+        box->setCurrentIndex(box->findText(QLatin1String(text)));
+        return box->currentIndex() >= 0;
+    };
+    form->setRecord(row(QStringLiteral("parts"), 3));
+    QVERIFY(choose("maker", "huge"));
+    QVERIFY(choose("label", "quoted"));
+    failed
+        = exec(QStringLiteral("UPDATE parts SET %1 WHERE id = ?").arg(form->getUpdateQuery()), 3);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QSqlRecord stored = row(QStringLiteral("parts"), 3);
+    QCOMPARE(stored.value("maker").toString(), QStringLiteral("9007199254740993"));
+    QCOMPARE(stored.value("label").toString(), quotedLabel);
+
+    QVERIFY(choose("maker", "near"));
+    QVERIFY(choose("label", "padded"));
+    QVariant newId;
+    failed = exec(QStringLiteral("INSERT INTO parts ") + form->getValuesQuery(), {}, &newId);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    stored = row(QStringLiteral("parts"), newId);
+    QCOMPARE(stored.value("maker").toString(), QStringLiteral("9007199254740992"));
+    QCOMPARE(stored.value("label").toString(), QStringLiteral("007"));
 }
 
 void TestSqlRecordWidgetDatabase::relationSources()
