@@ -1,3 +1,5 @@
+#include "chunk_validator_3ds.h"
+
 #include <scenor/globject_base.h>
 #include <scenor/glvbo.h>
 #include <scenor/light.h>
@@ -215,7 +217,8 @@ QByteArray read3DS(const QString& path)
         || file.size() < mainChunkHeaderSize)
         return QByteArray();
     QByteArray data = file.readAll();
-    if (data.size() < mainChunkHeaderSize || uchar(data[0]) != 0x4D || uchar(data[1]) != 0x4D)
+    if (data.size() < mainChunkHeaderSize || uchar(data[0]) != 0x4D || uchar(data[1]) != 0x4D
+        || !Chunk3DSValidator::isSound(data))
         return QByteArray();
     return data;
 }

@@ -104,6 +104,23 @@ private slots:
         QCOMPARE(lights[1]->color(), QColor::fromRgbF(0.6f, 0.6f, 0.8f));
     }
 
+    void loadsWhatAnotherWriterWrote()
+    {
+#ifdef SCENOR_EXPORTED_SCENE
+        std::unique_ptr<GLObjectBase> root(
+            loadFrom3DSFile(QStringLiteral(SCENOR_EXPORTED_SCENE), 1.0));
+        QVERIFY(root);
+        for (const char* name : { "ground", "sphere001", "box001", "sphere002" })
+            QVERIFY2(root->findChild(QString::fromLatin1(name)), name);
+        GLObjectBase* sphere = root->findChild(QStringLiteral("sphere001"));
+        QVERIFY(qAbs(sphere->boundingBox().extents.x() - 4.f) < 1e-3f);
+        QVERIFY(qAbs(sphere->worldTransform().map(sphere->boundingBox().center()).z() - 2.f)
+            < 1e-3f);
+#else
+        QSKIP("assimp's command-line tool is not installed");
+#endif
+    }
+
     void refusesBrokenFiles_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -130,6 +147,20 @@ private slots:
         // Whatever a broken file yields, it must be null or a tree without the real scene.
         if (root)
             QVERIFY(!root->findChild(QStringLiteral("sphere001")));
+    }
+
+    void trackCountBeyondItsChunkIsRefused()
+    {
+        // The importer would reserve memory for two billion keys before reading one.
+        QByteArray data = m_scene;
+        const int track = data.indexOf(QByteArray("\x20\xB0", 2));
+        QVERIFY(track > 0);
+        const quint32 keys = 0x7FFFFFFF;
+        data.replace(track + 16, 4, reinterpret_cast<const char*>(&keys), 4);
+        QVERIFY(!loadFrom3DSFile(writeFile(QStringLiteral("keys.3ds"), data), 1.0));
+        // The same file with its count intact loads.
+        QVERIFY(std::unique_ptr<GLObjectBase>(
+            loadFrom3DSFile(writeFile(QStringLiteral("keys.3ds"), m_scene), 1.0)));
     }
 
     void missingFileGivesNull()
