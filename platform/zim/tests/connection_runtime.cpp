@@ -18,6 +18,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -240,6 +241,62 @@ TEST(RunningConnection, SerialDeviceOnAPseudoTerminalAt115200)
     close(master);
 }
 
+// A pseudo-terminal behind a fixed name, as a USB adapter behind its udev link.
+struct Terminal {
+    int master = -1;
+    std::string slave;
+
+    bool open()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return false;
+        slave = ptsname(master);
+        return true;
+    }
+    bool linkAs(const std::string& link)
+    {
+        const std::string fresh = link + ".new";
+        unlink(fresh.c_str());
+        return symlink(slave.c_str(), fresh.c_str()) == 0
+            && rename(fresh.c_str(), link.c_str()) == 0;
+    }
+};
+
+TEST(RunningConnection, SerialDeviceComesBackWhenTheCableIsPutBack)
+{
+    const std::string link = tempPath("ttyUSB");
+    Terminal first;
+    ASSERT_TRUE(first.open());
+    ASSERT_TRUE(first.linkAs(link));
+    ZiConnection c("field");
+    const ZiString path = ZiString("serial:") + link.c_str() + ":9600";
+    ZiIODevice* port = c.addDevice(path, ZiIODevice::ReadOnly);
+    ASSERT_TRUE(port);
+    port->setProperty("reconnectInterval", 30);
+    PacketCollector collector;
+    collector.listenTo(port);
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return port->property("connected").toBool(); }));
+    send(first.master, "before");
+    ASSERT_TRUE(waitFor([&] { return collector.joined() == "before"; }));
+
+    close(first.master); // pulled
+    unlink(link.c_str());
+    ASSERT_TRUE(waitFor([&] { return !port->property("connected").toBool(); }));
+    ziUSleep(100000);
+
+    Terminal second; // put back, under another terminal
+    ASSERT_TRUE(second.open());
+    ASSERT_TRUE(second.linkAs(link));
+    ASSERT_TRUE(waitFor([&] { return port->property("connected").toBool(); }));
+    send(second.master, "after");
+    EXPECT_TRUE(waitFor([&] { return collector.joined() == "beforeafter"; })) << collector.joined();
+    c.stop();
+    close(second.master);
+    unlink(link.c_str());
+}
+
 TEST(RunningConnection, DisconnectTimeoutRaisesItsEventAndAgainWhenDataResumes)
 {
     ZiConnection c("watched");
@@ -366,6 +423,48 @@ TEST(RunningConnection, ForwardsFromATcpServerToATcpClient)
     close(a);
     close(b);
     close(peer);
+    close(sink);
+}
+
+TEST(RunningConnection, IsDestroyedWhileDataFlows)
+{
+    const int sink = listenOn(0);
+    ASSERT_GE(sink, 0);
+    const ZiString target = tcpPath("tcp:", portOf(sink));
+    for (int round = 0; round < 5; ++round) {
+        auto* c = new ZiConnection("short-lived");
+        ZiIODevice* server = c->addDevice("tcpserver:127.0.0.1:0", ZiIODevice::ReadWrite);
+        c->addDevice(target, ZiIODevice::ReadWrite);
+        c->addFilter("f", "tcpserver:127.0.0.1:0", ZiPacketExtractor::Timeout)->setTimeout(1);
+        c->addChannel("f", target);
+        c->addChannel(target, "tcpserver:127.0.0.1:0");
+        c->addSender("s", target, 1000, false);
+        c->setSenderFixedData("s", ZiByteArray::fromString("tick"));
+        c->start();
+        const int peer = acceptWithin(sink);
+        ASSERT_TRUE(waitFor([&] { return server->property("localPort").toInt() > 0; }));
+        const int client = connectTo(server->property("localPort").toInt());
+        std::thread flood([client] {
+            const std::string chunk(4096, 'x');
+            for (int i = 0; i < 200; ++i)
+                if (::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
+                    return;
+        });
+        std::thread echo([peer] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(peer, buffer, sizeof(buffer))) > 0;)
+                if (::send(peer, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) <= 0)
+                    return;
+        });
+        ziUSleep(20000);
+        delete c;
+        shutdown(client, SHUT_RDWR);
+        shutdown(peer, SHUT_RDWR);
+        flood.join();
+        echo.join();
+        close(client);
+        close(peer);
+    }
     close(sink);
 }
 
