@@ -9,6 +9,9 @@ namespace {
 const char* const modeNames[]
     = { "None", "Header", "Footer", "HeaderAndFooter", "Size", "Timeout" };
 
+// How long the Timeout thread waits at most before it looks at the settings again.
+constexpr std::int64_t longestWaitNs = 50000000;
+
 std::int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -187,8 +190,9 @@ void ZiPacketExtractor::changeProperty(const ZiString& name)
 void ZiPacketExtractor::settingsChanged()
 {
     m_generation.fetch_add(1);
-    // A Timeout thread waiting on a long timeout takes the new one at once.
-    std::lock_guard<std::mutex> guard(m_streamMutex);
+    // A Timeout thread waiting on a long timeout takes the new one. Without the stream lock: a
+    // packet handler may change the settings while the stream is held; a wake-up lost this way
+    // costs the Timeout thread no more than its longest wait.
     m_wake.notify_all();
 }
 
@@ -512,8 +516,9 @@ void ZiPacketExtractor::run()
         const auto gap
             = std::chrono::nanoseconds(static_cast<std::int64_t>(m_active.timeout * 1e6));
         const std::int64_t due = m_lastByteNs + gap.count();
-        if (nowNs() < due) {
-            m_wake.wait_for(guard, std::chrono::nanoseconds(due - nowNs()));
+        const std::int64_t now = nowNs();
+        if (now < due) {
+            m_wake.wait_for(guard, std::chrono::nanoseconds(std::min(due - now, longestWaitNs)));
             continue;
         }
         raisePacket(m_buffer.data(), m_buffer.size());

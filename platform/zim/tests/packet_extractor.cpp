@@ -262,3 +262,39 @@ TEST(Cutting, RandomPacketsInRandomPiecesMatchAPlainSearch)
 }
 
 } // namespace
+
+namespace {
+
+// Switches its extractor to another footer from within the packet handler.
+class Switcher : public ZiObject {
+public:
+    explicit Switcher(ZiPacketExtractor* extractor)
+        : m_extractor(extractor)
+    {
+        ziDeclareClass("Switcher", [](ZiMetaClass& c) {
+            c.handler("onPacket", "void", { { "uchar *", "data" }, { "int", "size" } },
+                &Switcher::onPacket);
+        });
+        ZiObject::ziConnectU(extractor, "threadedReadEvent", this, this, "onPacket");
+    }
+    ~Switcher() override { ziDisconnectAll(); }
+    void onPacket(unsigned char*, int) { m_extractor->setFooter(bytes(".")); }
+
+private:
+    ZiPacketExtractor* m_extractor;
+};
+
+TEST(Cutting, AHandlerMayChangeTheSettings)
+{
+    ZiPacketExtractor extractor("switch", M::Footer);
+    extractor.setFooter(bytes(";"));
+    PacketCollector collector;
+    collector.listenTo(&extractor);
+    Switcher switcher(&extractor);
+    extractor.write(bytes("a;b;"));
+    // The write that was being cut keeps its settings; the next one takes the new footer.
+    extractor.write(bytes("c;d."));
+    EXPECT_EQ(collector.packets(), (Packets { "a;", "b;", "c;d." }));
+}
+
+} // namespace

@@ -17,7 +17,8 @@
 // whole through the event "threadedReadEvent" (data, size), the event devices raise for what
 // they read. A packet is raised on the thread whose bytes completed it (Timeout: on the
 // extractor's own thread), while the extractor is held, so packets never overlap or reorder.
-// Handlers must not write into the same extractor.
+// Handlers must not write into the same extractor; a change of its settings they make applies
+// from the next write on.
 //
 // What each split mode cuts out of the stream, across any division of it into writes:
 //   None             every write is one packet, as it came.
