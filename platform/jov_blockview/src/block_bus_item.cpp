@@ -145,7 +145,7 @@ void BlockBusItem::routeWhole()
 {
     if (m_points.size() < 2 || (!m_startPin && !m_endPin))
         return;
-    const BusRouter router(scene(), gridStep());
+    const BusRouter router(scene(), gridStep(), this);
     QPolygonF route;
     if (m_startPin && m_endPin) {
         route = router.route(m_startPin, m_endPin);
@@ -173,7 +173,7 @@ void BlockBusItem::rerouteEnd(bool start)
         routeWhole();
         return;
     }
-    const BusRouter router(scene(), gridStep());
+    const BusRouter router(scene(), gridStep(), this);
     // The hand-placed bend nearest to this end stays; only the way to it is found again.
     const int count = int(m_points.size());
     const int anchor = start ? 1 + m_startLeg : count - 2 - m_endLeg;

@@ -1,5 +1,6 @@
 #include "bus_router.h"
 
+#include "jov_blockview/block_bus_item.h"
 #include "jov_blockview/block_item.h"
 #include "jov_blockview/block_pin_item.h"
 
@@ -18,6 +19,11 @@ namespace {
 constexpr qreal clearanceShare = 0.49;
 // A bend costs as much as this many steps: of two equally long ways the straighter wins.
 constexpr int bendCost = 3;
+// A step along another bus costs this much more: buses that share a run cannot be told apart.
+constexpr int sharedRunCost = 6;
+constexpr unsigned char blockedNode = 1;
+constexpr unsigned char horizontalRun = 2;
+constexpr unsigned char verticalRun = 4;
 constexpr int nearMargin = 8;
 constexpr int farMargin = 4;
 constexpr qint64 largestWindow = qint64(1) << 20;
@@ -79,11 +85,20 @@ struct BusRouter::Window {
     int index(const QPoint& node) const { return (node.y() - y0) * width + (node.x() - x0); }
 };
 
-BusRouter::BusRouter(const QGraphicsScene* scene, qreal gridStep)
+BusRouter::BusRouter(const QGraphicsScene* scene, qreal gridStep, const BlockBusItem* routed)
     : m_step(gridStep > 0 && std::isfinite(gridStep) ? gridStep : 10.0)
 {
     if (!scene)
         return;
+    for (BlockItemBase* item : BlockItemBase::itemsInScene(scene, BlockBusItem::Type)) {
+        if (item == routed)
+            continue;
+        const QPolygonF points = static_cast<const BlockBusItem*>(item)->points();
+        for (int i = 1; i < points.size(); ++i)
+            if (points.at(i).x() == points.at(i - 1).x()
+                || points.at(i).y() == points.at(i - 1).y())
+                m_otherRuns.append(QLineF(points.at(i - 1), points.at(i)));
+    }
     for (QGraphicsItem* item : scene->items()) {
         if (item->type() != BlockItem::Type || !item->isVisible())
             continue;
@@ -187,6 +202,7 @@ BusRouter::Window BusRouter::windowAround(const End& from, const End& to, int ma
     if (qint64(window.width) * window.height > largestWindow)
         return Window();
     markObstacles(&window);
+    markOtherBuses(&window);
     return window;
 }
 
@@ -207,6 +223,7 @@ BusRouter::Window BusRouter::windowOverAll(const End& from, const End& to, int m
     window.width = int(width);
     window.height = int(height);
     markObstacles(&window);
+    markOtherBuses(&window);
     return window;
 }
 
@@ -224,7 +241,37 @@ void BusRouter::markObstacles(Window* window) const
             = qMin(std::floor(area.bottom() / m_step), qreal(window->y0 + window->height - 1));
         for (int y = int(firstY); y <= int(lastY) && firstY <= lastY; ++y)
             for (int x = int(firstX); x <= int(lastX) && firstX <= lastX; ++x)
-                window->blocked[size_t(window->index(QPoint(x, y)))] = 1;
+                window->blocked[size_t(window->index(QPoint(x, y)))] |= blockedNode;
+    }
+}
+
+void BusRouter::markOtherBuses(Window* window) const
+{
+    auto onGrid = [this](qreal coordinate, int* node) {
+        const qreal steps = coordinate / m_step;
+        if (!(std::abs(steps) < INT_MAX / 2) || std::abs(steps - std::round(steps)) > 1e-6)
+            return false;
+        *node = int(std::lround(steps));
+        return true;
+    };
+    for (const QLineF& run : m_otherRuns) {
+        const bool horizontal = run.y1() == run.y2();
+        int across = 0;
+        if (!onGrid(horizontal ? run.y1() : run.x1(), &across))
+            continue;
+        const qreal from = qMin(horizontal ? run.x1() : run.y1(), horizontal ? run.x2() : run.y2());
+        const qreal to = qMax(horizontal ? run.x1() : run.y1(), horizontal ? run.x2() : run.y2());
+        // Only the part inside the window: a run of a forged diagram may be huge.
+        const int first = horizontal ? window->x0 : window->y0;
+        const int last = first + (horizontal ? window->width : window->height) - 1;
+        const qreal lowest = qMax(std::ceil(from / m_step), qreal(first));
+        const qreal highest = qMin(std::floor(to / m_step), qreal(last));
+        for (int along = int(lowest); lowest <= highest && along <= int(highest); ++along) {
+            const QPoint node = horizontal ? QPoint(along, across) : QPoint(across, along);
+            if (window->contains(node))
+                window->blocked[size_t(window->index(node))]
+                    |= horizontal ? horizontalRun : verticalRun;
+        }
     }
 }
 
@@ -268,9 +315,12 @@ bool BusRouter::search(const End& from, const End& to, const Window& window, QPo
             if (!window.contains(there))
                 continue;
             const int thereNode = window.index(there);
-            if (window.blocked[size_t(thereNode)] && thereNode != goal)
+            const unsigned char marks = window.blocked[size_t(thereNode)];
+            if ((marks & blockedNode) && thereNode != goal)
                 continue;
             int step = cost[size_t(state)] + 1;
+            if (marks & (next % 2 == 0 ? horizontalRun : verticalRun))
+                step += sharedRunCost;
             if (direction != noDirection && direction != next)
                 step += bendCost;
             if (thereNode == goal && arrival != noDirection && next != arrival)

@@ -1,18 +1,21 @@
 #pragma once
 
+#include <QLineF>
 #include <QPolygonF>
 #include <QRectF>
 #include <QVector>
 
+class BlockBusItem;
 class BlockPinItem;
 class QGraphicsScene;
 
 // Finds wires as schematic editors draw them: out of a pin with a short stub, then in
 // horizontal and vertical runs on the grid, around every block and its captions, with as few
-// bends as the shortest way allows.
+// bends as the shortest way allows, and beside the other buses rather than on top of them.
 class BusRouter {
 public:
-    BusRouter(const QGraphicsScene* scene, qreal gridStep);
+    // 'routed' is the bus being routed: the others are kept apart from it.
+    BusRouter(const QGraphicsScene* scene, qreal gridStep, const BlockBusItem* routed = nullptr);
 
     // The route between two pins, both ends included.
     QPolygonF route(const BlockPinItem* from, const BlockPinItem* to) const;
@@ -30,9 +33,12 @@ private:
     Window windowAround(const End& from, const End& to, int margin) const;
     Window windowOverAll(const End& from, const End& to, int margin) const;
     void markObstacles(Window* window) const;
+    void markOtherBuses(Window* window) const;
     QPolygonF fallback(const End& from, const End& to) const;
 
     qreal m_step;
     QVector<QRectF> m_obstacles;
+    // The horizontal and vertical runs of the other buses.
+    QVector<QLineF> m_otherRuns;
     QRectF m_obstacleBounds;
 };
