@@ -1,0 +1,52 @@
+#pragma once
+
+#include <scenor/scenor_export.h>
+
+#include <QPointer>
+#include <QVector3D>
+#include <QWidget>
+
+#include <memory>
+
+class GLObjectBase;
+class QDoubleSpinBox;
+namespace Ui {
+class GLObjectEditor;
+}
+
+// Shows the name, position, rotation, scale, render mode and visibility of one scene object and
+// applies every edit to it at once. Without an object (or once it is destroyed) the fields are
+// empty and disabled.
+class SCENOR_EXPORT GLObjectEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit GLObjectEditor(QWidget* parent = nullptr);
+    ~GLObjectEditor() override;
+
+    GLObjectBase* object() const;
+
+public slots:
+    void setObject(GLObjectBase* object);
+    // Shows the object's values again, after it was changed elsewhere.
+    void refresh();
+
+signals:
+    // An edit was applied to the object.
+    void changed();
+
+private:
+    enum class Vector { Position, Rotation, Scale };
+
+    void connectVector(Vector vector, QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z);
+    void applyComponent(Vector vector, int axis, double value);
+    void applyName();
+    void applyRenderMode(int index);
+    void applyVisible(bool visible);
+    void showVector(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const QVector3D& v);
+    void clearFields();
+    bool editable() const { return m_object && !m_filling; }
+
+    std::unique_ptr<Ui::GLObjectEditor> m_ui;
+    QPointer<GLObjectBase> m_object;
+    bool m_filling = false;
+};

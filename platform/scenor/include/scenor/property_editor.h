@@ -1,0 +1,45 @@
+#pragma once
+
+#include <scenor/scenor_export.h>
+
+#include <QMetaProperty>
+#include <QPointer>
+#include <QTreeWidget>
+
+// Lists the Qt properties of one object as a tree: one branch per class of its meta-object chain
+// (the most derived first) and one for its dynamic properties, each property a row of name and
+// value. Values of writable properties of plain types (numbers, booleans, text, colours, enums)
+// are edited in place and written to the object at once; the row then shows what the object
+// kept. The tree shows values as they were at the last rebuild().
+class SCENOR_EXPORT PropertyEditor : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, ValueColumn };
+
+    explicit PropertyEditor(QWidget* parent = nullptr);
+
+    QObject* object() const { return m_object; }
+    // Shows the given object (null empties the tree) and rebuilds.
+    void setObject(QObject* object);
+
+public slots:
+    // Reads every property again; rows of an object destroyed meanwhile are removed.
+    void rebuild();
+
+signals:
+    // A value typed in the tree was written to the object.
+    void propertyChanged(const QString& name);
+
+private:
+    void addClassBranch(const QMetaObject* metaObject);
+    void addDynamicBranch();
+    QTreeWidgetItem* addRow(QTreeWidgetItem* branch, const QString& name, const QVariant& value,
+                            bool editable);
+    void showValue(QTreeWidgetItem* row, const QVariant& value);
+    void writeRow(QTreeWidgetItem* row, int column);
+    QVariant readProperty(const QString& name) const;
+    bool isEditable(const QMetaProperty& property) const;
+
+    QPointer<QObject> m_object;
+    bool m_filling = false;
+};

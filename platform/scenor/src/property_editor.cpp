@@ -1,0 +1,187 @@
+#include "scenor/property_editor.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMetaEnum>
+#include <QSignalBlocker>
+
+namespace {
+
+// Marks a row of a property (branches carry none) and the type its value is written back as.
+constexpr int propertyNameRole = Qt::UserRole;
+constexpr int propertyTypeRole = Qt::UserRole + 1;
+
+bool isPlainEditableType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QColor:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every value but a boolean is edited as text: a colour as its #aarrggbb name, a real number in
+// the shortest form that reads back to the same double (a spin box would round it to its
+// decimals).
+QVariant editableForm(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value;
+    case QMetaType::QColor:
+        return value.value<QColor>().name(QColor::HexArgb);
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return value.toString();
+    }
+}
+
+QString displayForm(const QVariant& value)
+{
+    if (!value.isValid())
+        return QString();
+    if (value.metaType().id() == QMetaType::QColor)
+        return value.value<QColor>().name(QColor::HexArgb);
+    if (value.canConvert<QString>())
+        return value.toString();
+    return QStringLiteral("(%1)").arg(QString::fromLatin1(value.typeName()));
+}
+
+}
+
+PropertyEditor::PropertyEditor(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setColumnCount(2);
+    setHeaderLabels({ tr("property"), tr("value") });
+    header()->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::SelectedClicked);
+    connect(this, &QTreeWidget::itemChanged, this, &PropertyEditor::writeRow);
+}
+
+void PropertyEditor::setObject(QObject* object)
+{
+    m_object = object;
+    rebuild();
+}
+
+void PropertyEditor::rebuild()
+{
+    const QSignalBlocker blocker(this);
+    m_filling = true;
+    clear();
+    if (m_object) {
+        for (const QMetaObject* meta = m_object->metaObject(); meta; meta = meta->superClass())
+            addClassBranch(meta);
+        addDynamicBranch();
+    }
+    m_filling = false;
+}
+
+void PropertyEditor::addClassBranch(const QMetaObject* metaObject)
+{
+    if (metaObject->propertyOffset() == metaObject->propertyCount())
+        return;
+    auto* branch = new QTreeWidgetItem(this, { QString::fromLatin1(metaObject->className()) });
+    for (int i = metaObject->propertyOffset(); i < metaObject->propertyCount(); ++i) {
+        const QMetaProperty property = metaObject->property(i);
+        const QString name = QString::fromLatin1(property.name());
+        addRow(branch, name, readProperty(name), isEditable(property));
+    }
+    branch->setExpanded(metaObject == m_object->metaObject());
+}
+
+void PropertyEditor::addDynamicBranch()
+{
+    const QList<QByteArray> names = m_object->dynamicPropertyNames();
+    if (names.isEmpty())
+        return;
+    auto* branch = new QTreeWidgetItem(this, { tr("dynamic") });
+    for (const QByteArray& name : names) {
+        const QVariant value = m_object->property(name.constData());
+        addRow(branch, QString::fromLatin1(name), value,
+               isPlainEditableType(value.metaType().id()));
+    }
+    branch->setExpanded(true);
+}
+
+QTreeWidgetItem* PropertyEditor::addRow(QTreeWidgetItem* branch, const QString& name,
+                                        const QVariant& value, bool editable)
+{
+    auto* row = new QTreeWidgetItem(branch, { name });
+    row->setData(NameColumn, propertyNameRole, name);
+    row->setData(NameColumn, propertyTypeRole, value.metaType().id());
+    if (editable)
+        row->setFlags(row->flags() | Qt::ItemIsEditable);
+    else
+        row->setForeground(ValueColumn, palette().brush(QPalette::Disabled, QPalette::Text));
+    showValue(row, value);
+    return row;
+}
+
+void PropertyEditor::showValue(QTreeWidgetItem* row, const QVariant& value)
+{
+    const QSignalBlocker blocker(this);
+    const int typeId = row->data(NameColumn, propertyTypeRole).toInt();
+    if (isPlainEditableType(typeId))
+        row->setData(ValueColumn, Qt::EditRole, editableForm(value));
+    else
+        row->setText(ValueColumn, displayForm(value));
+    if (typeId == QMetaType::QColor)
+        row->setData(ValueColumn, Qt::DecorationRole, value.value<QColor>());
+}
+
+void PropertyEditor::writeRow(QTreeWidgetItem* row, int column)
+{
+    const QString name = row->data(NameColumn, propertyNameRole).toString();
+    if (m_filling || column != ValueColumn || name.isEmpty())
+        return;
+    if (!m_object) {
+        rebuild();
+        return;
+    }
+    QVariant typed = row->data(ValueColumn, Qt::EditRole);
+    const int typeId = row->data(NameColumn, propertyTypeRole).toInt();
+    // Enums are shown and written as their key names, so their rows hold text too.
+    const bool converted = typed.convert(QMetaType(typeId));
+    const QByteArray key = name.toLatin1();
+    if (converted && m_object->setProperty(key.constData(), typed))
+        emit propertyChanged(name);
+    showValue(row, readProperty(name));
+}
+
+QVariant PropertyEditor::readProperty(const QString& name) const
+{
+    const QVariant value = m_object->property(name.toLatin1().constData());
+    const QMetaObject* meta = m_object->metaObject();
+    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    if (index < 0)
+        return value;
+    const QMetaProperty property = meta->property(index);
+    if (!property.isEnumType())
+        return value;
+    const QMetaEnum enumerator = property.enumerator();
+    const int number = value.toInt();
+    return QString::fromLatin1(enumerator.isFlag() ? enumerator.valueToKeys(number)
+                                                   : enumerator.valueToKey(number));
+}
+
+bool PropertyEditor::isEditable(const QMetaProperty& property) const
+{
+    if (!property.isWritable())
+        return false;
+    return property.isEnumType() || isPlainEditableType(property.metaType().id());
+}
