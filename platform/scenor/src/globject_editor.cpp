@@ -26,14 +26,12 @@ GLObjectEditor::GLObjectEditor(QWidget* parent)
     , m_ui(new Ui::GLObjectEditor)
 {
     m_ui->setupUi(this);
-    connectVector(Vector::Position, m_ui->spinPositionX, m_ui->spinPositionY,
-                  m_ui->spinPositionZ);
-    connectVector(Vector::Rotation, m_ui->spinRotationX, m_ui->spinRotationY,
-                  m_ui->spinRotationZ);
+    connectVector(Vector::Position, m_ui->spinPositionX, m_ui->spinPositionY, m_ui->spinPositionZ);
+    connectVector(Vector::Rotation, m_ui->spinRotationX, m_ui->spinRotationY, m_ui->spinRotationZ);
     connectVector(Vector::Scale, m_ui->spinScaleX, m_ui->spinScaleY, m_ui->spinScaleZ);
     connect(m_ui->lineName, &QLineEdit::editingFinished, this, &GLObjectEditor::applyName);
     connect(m_ui->comboRenderMode, &QComboBox::currentIndexChanged, this,
-            &GLObjectEditor::applyRenderMode);
+        &GLObjectEditor::applyRenderMode);
     connect(m_ui->checkVisible, &QCheckBox::toggled, this, &GLObjectEditor::applyVisible);
     setObject(nullptr);
 }
@@ -60,10 +58,10 @@ void GLObjectEditor::refresh()
         clearFields();
     } else {
         m_ui->lineName->setText(m_object->name());
-        showVector(m_ui->spinPositionX, m_ui->spinPositionY, m_ui->spinPositionZ,
-                   m_object->position());
-        showVector(m_ui->spinRotationX, m_ui->spinRotationY, m_ui->spinRotationZ,
-                   m_object->rotation());
+        showVector(
+            m_ui->spinPositionX, m_ui->spinPositionY, m_ui->spinPositionZ, m_object->position());
+        showVector(
+            m_ui->spinRotationX, m_ui->spinRotationY, m_ui->spinRotationZ, m_object->rotation());
         showVector(m_ui->spinScaleX, m_ui->spinScaleY, m_ui->spinScaleZ, m_object->scale());
         m_ui->comboRenderMode->setCurrentIndex(renderModeIndex(m_object->renderMode()));
         m_ui->checkVisible->setChecked(m_object->isVisible());
@@ -74,13 +72,13 @@ void GLObjectEditor::refresh()
     m_filling = false;
 }
 
-void GLObjectEditor::connectVector(Vector vector, QDoubleSpinBox* x, QDoubleSpinBox* y,
-                                   QDoubleSpinBox* z)
+void GLObjectEditor::connectVector(
+    Vector vector, QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z)
 {
     QDoubleSpinBox* boxes[] = { x, y, z };
     for (int axis = 0; axis < 3; ++axis) {
         connect(boxes[axis], &QDoubleSpinBox::valueChanged, this,
-                [this, vector, axis](double value) { applyComponent(vector, axis, value); });
+            [this, vector, axis](double value) { applyComponent(vector, axis, value); });
     }
 }
 
@@ -138,8 +136,8 @@ void GLObjectEditor::applyVisible(bool visible)
     emit changed();
 }
 
-void GLObjectEditor::showVector(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z,
-                                const QVector3D& v)
+void GLObjectEditor::showVector(
+    QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const QVector3D& v)
 {
     x->setValue(v.x());
     y->setValue(v.y());

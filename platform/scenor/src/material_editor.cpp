@@ -22,10 +22,10 @@ MaterialEditor::MaterialEditor(QWidget* parent)
     connectFactor(m_ui->spinOpacity, &Material::opacity);
     connectFactor(m_ui->spinReflectivity, &Material::reflectivity);
     connect(m_ui->lineDiffuseTexture, &QLineEdit::editingFinished, this,
-            &MaterialEditor::applyDiffuseTexture);
+        &MaterialEditor::applyDiffuseTexture);
     connect(m_ui->lineCubeMap, &QLineEdit::editingFinished, this, &MaterialEditor::applyCubeMap);
     connect(m_ui->buttonDiffuseTexture, &QToolButton::clicked, this,
-            &MaterialEditor::browseDiffuseTexture);
+        &MaterialEditor::browseDiffuseTexture);
     connect(m_ui->buttonCubeMap, &QToolButton::clicked, this, &MaterialEditor::browseCubeMap);
     setMaterial(Material());
 }
@@ -101,9 +101,9 @@ void MaterialEditor::applyCubeMap()
 
 void MaterialEditor::browseDiffuseTexture()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Diffuse texture"), m_material.diffuseTexture,
-        tr("Images (*.png *.jpg *.jpeg *.bmp *.tga *.gif);;All files (*)"));
+    const QString path
+        = QFileDialog::getOpenFileName(this, tr("Diffuse texture"), m_material.diffuseTexture,
+            tr("Images (*.png *.jpg *.jpeg *.bmp *.tga *.gif);;All files (*)"));
     if (path.isEmpty())
         return;
     m_ui->lineDiffuseTexture->setText(path);

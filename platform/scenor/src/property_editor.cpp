@@ -68,13 +68,18 @@ PropertyEditor::PropertyEditor(QWidget* parent)
     setHeaderLabels({ tr("property"), tr("value") });
     header()->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::SelectedClicked);
+        | QAbstractItemView::SelectedClicked);
     connect(this, &QTreeWidget::itemChanged, this, &PropertyEditor::writeRow);
 }
 
 void PropertyEditor::setObject(QObject* object)
 {
+    if (m_object)
+        disconnect(m_object, &QObject::destroyed, this, &PropertyEditor::rebuild);
     m_object = object;
+    // Rows must not outlive the object they write to.
+    if (m_object)
+        connect(m_object, &QObject::destroyed, this, &PropertyEditor::rebuild);
     rebuild();
 }
 
@@ -112,14 +117,14 @@ void PropertyEditor::addDynamicBranch()
     auto* branch = new QTreeWidgetItem(this, { tr("dynamic") });
     for (const QByteArray& name : names) {
         const QVariant value = m_object->property(name.constData());
-        addRow(branch, QString::fromLatin1(name), value,
-               isPlainEditableType(value.metaType().id()));
+        addRow(
+            branch, QString::fromLatin1(name), value, isPlainEditableType(value.metaType().id()));
     }
     branch->setExpanded(true);
 }
 
-QTreeWidgetItem* PropertyEditor::addRow(QTreeWidgetItem* branch, const QString& name,
-                                        const QVariant& value, bool editable)
+QTreeWidgetItem* PropertyEditor::addRow(
+    QTreeWidgetItem* branch, const QString& name, const QVariant& value, bool editable)
 {
     auto* row = new QTreeWidgetItem(branch, { name });
     row->setData(NameColumn, propertyNameRole, name);
@@ -149,16 +154,16 @@ void PropertyEditor::writeRow(QTreeWidgetItem* row, int column)
     const QString name = row->data(NameColumn, propertyNameRole).toString();
     if (m_filling || column != ValueColumn || name.isEmpty())
         return;
-    if (!m_object) {
-        rebuild();
+    if (!m_object)
         return;
-    }
     QVariant typed = row->data(ValueColumn, Qt::EditRole);
     const int typeId = row->data(NameColumn, propertyTypeRole).toInt();
     // Enums are shown and written as their key names, so their rows hold text too.
     const bool converted = typed.convert(QMetaType(typeId));
     const QByteArray key = name.toLatin1();
-    if (converted && m_object->setProperty(key.constData(), typed))
+    // setProperty() reports false for a dynamic property even when it stored the value.
+    const bool isDynamic = m_object->metaObject()->indexOfProperty(key.constData()) < 0;
+    if (converted && (m_object->setProperty(key.constData(), typed) || isDynamic))
         emit propertyChanged(name);
     showValue(row, readProperty(name));
 }
@@ -175,8 +180,9 @@ QVariant PropertyEditor::readProperty(const QString& name) const
         return value;
     const QMetaEnum enumerator = property.enumerator();
     const int number = value.toInt();
-    return QString::fromLatin1(enumerator.isFlag() ? enumerator.valueToKeys(number)
-                                                   : enumerator.valueToKey(number));
+    if (enumerator.isFlag())
+        return QString::fromLatin1(enumerator.valueToKeys(number));
+    return QString::fromLatin1(enumerator.valueToKey(number));
 }
 
 bool PropertyEditor::isEditable(const QMetaProperty& property) const

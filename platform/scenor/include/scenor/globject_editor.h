@@ -1,5 +1,6 @@
 #pragma once
 
+#include <scenor/globject_base.h>
 #include <scenor/scenor_export.h>
 
 #include <QPointer>
@@ -8,7 +9,6 @@
 
 #include <memory>
 
-class GLObjectBase;
 class QDoubleSpinBox;
 namespace Ui {
 class GLObjectEditor;

@@ -33,8 +33,8 @@ signals:
 private:
     void addClassBranch(const QMetaObject* metaObject);
     void addDynamicBranch();
-    QTreeWidgetItem* addRow(QTreeWidgetItem* branch, const QString& name, const QVariant& value,
-                            bool editable);
+    QTreeWidgetItem* addRow(
+        QTreeWidgetItem* branch, const QString& name, const QVariant& value, bool editable);
     void showValue(QTreeWidgetItem* row, const QVariant& value);
     void writeRow(QTreeWidgetItem* row, int column);
     QVariant readProperty(const QString& name) const;
