@@ -76,4 +76,5 @@ private:
     int titleTimerId = 0;
 
     friend class TestMainWindow;
+    friend class TestMainWindowRendered;
 };

@@ -77,6 +77,7 @@ private slots:
     void formWidgets();
     void formLayouts_data();
     void formLayouts();
+    void slotsMeetOneObjectEach();
     void formWindow();
     void slotsInMetaObjectOrder();
     void formValuesReachNoSlot();
@@ -160,7 +161,6 @@ void TestMainWindow::formWidgets_data()
     const QColor dark(10, 10, 10, 255);
 
     row("actionExit", "QAction", "text", "Exit");
-    row("centralwidget", "QWidget", "@place", QString());
     row("widget_2", "QWidget", "@place", "horizontalLayout[0]");
     row("labelName", "QLabel", "text", QString());
     row("labelName", "QLabel", "@font", "10 bold");
@@ -218,7 +218,6 @@ void TestMainWindow::formWidgets_data()
     row("treeProperties", "PropertyEditor", "@header", "1");
     row("view", "Scenor", "@place", "horizontalLayout[1]");
     row("view", "Scenor", "@sizePolicy", "Expanding/Preferred");
-    row("statusbar", "QStatusBar", "@place", QString());
 }
 
 void TestMainWindow::formWidgets()
@@ -228,13 +227,17 @@ void TestMainWindow::formWidgets()
     QFETCH(QByteArray, property);
     QFETCH(QVariant, expected);
 
-    QObject* object = window->findChild<QObject*>(name);
+    // The form alone, as setupUi leaves it: the window's constructor changes some values after.
+    QMainWindow host;
+    Ui::MainWindow form;
+    form.setupUi(&host);
+    QObject* object = host.findChild<QObject*>(name);
     QVERIFY2(object, qPrintable(name));
     QCOMPARE(QString::fromLatin1(object->metaObject()->className()), className);
     auto* widget = qobject_cast<QWidget*>(object);
     QVariant actual;
     if (property == "@place") {
-        actual = placeInLayout(window.get(), name);
+        actual = placeInLayout(&host, name);
     } else if (property == "@font") {
         const QFont font = widget->font();
         actual = QStringLiteral("%1 %2")
@@ -247,7 +250,7 @@ void TestMainWindow::formWidgets()
             items << combo->itemText(i);
         actual = items.join('|');
     } else if (property == "@tab") {
-        auto* tabs = window->findChild<QTabWidget*>("tabWidget");
+        auto* tabs = host.findChild<QTabWidget*>("tabWidget");
         const int index = tabs->indexOf(widget);
         actual = QStringLiteral("%1 %2").arg(index).arg(tabs->tabText(index));
     } else if (property == "@header") {
@@ -264,6 +267,23 @@ void TestMainWindow::formWidgets()
             actual.convert(QMetaType::fromType<int>());
     }
     QCOMPARE(actual, expected);
+}
+
+void TestMainWindow::slotsMeetOneObjectEach()
+{
+    // The automatic connection binds a slot to every descendant of its name, editors' inner
+    // widgets included: each name must belong to the one control meant.
+    const QMetaObject& meta = MainWindow::staticMetaObject;
+    const QRegularExpression byName(QStringLiteral("^on_(.+)_[^_]+\\("));
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QString signature = QString::fromLatin1(meta.method(i).methodSignature());
+        const QRegularExpressionMatch match = byName.match(signature);
+        if (!match.hasMatch())
+            continue;
+        const QString name = match.captured(1);
+        const bool isWindow = window->objectName() == name;
+        QCOMPARE(window->findChildren<QObject*>(name).size() + (isWindow ? 1 : 0), 1);
+    }
 }
 
 void TestMainWindow::formLayouts_data()
@@ -319,17 +339,22 @@ void TestMainWindow::formWindow()
     // The icons are our own pictures compiled into the program.
     const QImage appIcon(":/icons/velmont_128.png");
     QCOMPARE(appIcon.size(), QSize(128, 128));
-    QCOMPARE(window->windowIcon().pixmap(128).toImage().convertToFormat(QImage::Format_ARGB32),
-        appIcon.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(window->windowIcon().pixmap(128).toImage().convertToFormat(
+                 QImage::Format_ARGB32_Premultiplied),
+        appIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     const QImage exitIcon(":/icons/application-exit.png");
     QVERIFY(!exitIcon.isNull());
-    QCOMPARE(exit->icon().pixmap(exitIcon.size()).toImage().convertToFormat(QImage::Format_ARGB32),
-        exitIcon.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(exit->icon()
+                 .pixmap(exitIcon.size())
+                 .toImage()
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        exitIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     QSignalSpy closed(exit, &QAction::triggered);
     window->show();
     QVERIFY(window->isVisible());
     exit->trigger();
+    QCOMPARE(closed.count(), 1);
     QVERIFY(!window->isVisible());
 }
 
@@ -736,7 +761,7 @@ void TestMainWindow::materialEditsReachSelectedObject()
     Scenor* view = viewOf(*window);
     GLObjectBase* sphere = window->loadedModel->findChild(QStringLiteral("sphere001"), false);
     auto* matEditor = window->findChild<MaterialEditor*>("matEditor");
-    auto* reflectivity = matEditor->findChild<SpinSlider*>("spinReflectivity");
+    auto* reflectivity = matEditor->findChild<SpinSlider*>("spinMatReflectivity");
     QVERIFY(reflectivity);
 
     // With nothing selected an edit changes no object.

@@ -29,7 +29,7 @@ GLObjectEditor::GLObjectEditor(QWidget* parent)
     connectVector(Vector::Position, m_ui->spinPositionX, m_ui->spinPositionY, m_ui->spinPositionZ);
     connectVector(Vector::Rotation, m_ui->spinRotationX, m_ui->spinRotationY, m_ui->spinRotationZ);
     connectVector(Vector::Scale, m_ui->spinScaleX, m_ui->spinScaleY, m_ui->spinScaleZ);
-    connect(m_ui->lineName, &QLineEdit::editingFinished, this, &GLObjectEditor::applyName);
+    connect(m_ui->lineObjName, &QLineEdit::editingFinished, this, &GLObjectEditor::applyName);
     connect(m_ui->comboRenderMode, &QComboBox::currentIndexChanged, this,
         &GLObjectEditor::applyRenderMode);
     connect(m_ui->checkVisible, &QCheckBox::toggled, this, &GLObjectEditor::applyVisible);
@@ -57,7 +57,7 @@ void GLObjectEditor::refresh()
     if (!m_object) {
         clearFields();
     } else {
-        m_ui->lineName->setText(m_object->name());
+        m_ui->lineObjName->setText(m_object->name());
         showVector(
             m_ui->spinPositionX, m_ui->spinPositionY, m_ui->spinPositionZ, m_object->position());
         showVector(
@@ -114,9 +114,9 @@ void GLObjectEditor::applyComponent(Vector vector, int axis, double value)
 
 void GLObjectEditor::applyName()
 {
-    if (!editable() || m_ui->lineName->text() == m_object->name())
+    if (!editable() || m_ui->lineObjName->text() == m_object->name())
         return;
-    m_object->setName(m_ui->lineName->text());
+    m_object->setName(m_ui->lineObjName->text());
     emit changed();
 }
 
@@ -146,7 +146,7 @@ void GLObjectEditor::showVector(
 
 void GLObjectEditor::clearFields()
 {
-    m_ui->lineName->clear();
+    m_ui->lineObjName->clear();
     for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
         box->setValue(0);
     m_ui->comboRenderMode->setCurrentIndex(-1);

@@ -12,21 +12,21 @@ MaterialEditor::MaterialEditor(QWidget* parent)
     , m_ui(new Ui::MaterialEditor)
 {
     m_ui->setupUi(this);
-    connectColor(m_ui->colorAmbient, &Material::ambient);
-    connectColor(m_ui->colorDiffuse, &Material::diffuse);
-    connectColor(m_ui->colorSpecular, &Material::specular);
-    connectColor(m_ui->colorEmission, &Material::emission);
-    connectFactor(m_ui->spinShininess, &Material::shininess);
-    connectFactor(m_ui->spinSpecularFactor, &Material::specularFactor);
-    connectFactor(m_ui->spinEmissionFactor, &Material::emissionFactor);
-    connectFactor(m_ui->spinOpacity, &Material::opacity);
-    connectFactor(m_ui->spinReflectivity, &Material::reflectivity);
-    connect(m_ui->lineDiffuseTexture, &QLineEdit::editingFinished, this,
+    connectColor(m_ui->colorMatAmbient, &Material::ambient);
+    connectColor(m_ui->colorMatDiffuse, &Material::diffuse);
+    connectColor(m_ui->colorMatSpecular, &Material::specular);
+    connectColor(m_ui->colorMatEmission, &Material::emission);
+    connectFactor(m_ui->spinMatShininess, &Material::shininess);
+    connectFactor(m_ui->spinMatSpecularFactor, &Material::specularFactor);
+    connectFactor(m_ui->spinMatEmissionFactor, &Material::emissionFactor);
+    connectFactor(m_ui->spinMatOpacity, &Material::opacity);
+    connectFactor(m_ui->spinMatReflectivity, &Material::reflectivity);
+    connect(m_ui->lineMatTexture, &QLineEdit::editingFinished, this,
         &MaterialEditor::applyDiffuseTexture);
-    connect(m_ui->lineCubeMap, &QLineEdit::editingFinished, this, &MaterialEditor::applyCubeMap);
-    connect(m_ui->buttonDiffuseTexture, &QToolButton::clicked, this,
-        &MaterialEditor::browseDiffuseTexture);
-    connect(m_ui->buttonCubeMap, &QToolButton::clicked, this, &MaterialEditor::browseCubeMap);
+    connect(m_ui->lineMatCubeMap, &QLineEdit::editingFinished, this, &MaterialEditor::applyCubeMap);
+    connect(
+        m_ui->buttonMatTexture, &QToolButton::clicked, this, &MaterialEditor::browseDiffuseTexture);
+    connect(m_ui->buttonMatCubeMap, &QToolButton::clicked, this, &MaterialEditor::browseCubeMap);
     setMaterial(Material());
 }
 
@@ -36,15 +36,15 @@ void MaterialEditor::setMaterial(const Material& material)
 {
     m_material = material;
     m_filling = true;
-    m_ui->colorAmbient->setColor(m_material.ambient);
-    m_ui->colorDiffuse->setColor(m_material.diffuse);
-    m_ui->colorSpecular->setColor(m_material.specular);
-    m_ui->colorEmission->setColor(m_material.emission);
-    m_ui->spinShininess->setValue(m_material.shininess);
-    m_ui->spinSpecularFactor->setValue(m_material.specularFactor);
-    m_ui->spinEmissionFactor->setValue(m_material.emissionFactor);
-    m_ui->spinOpacity->setValue(m_material.opacity);
-    m_ui->spinReflectivity->setValue(m_material.reflectivity);
+    m_ui->colorMatAmbient->setColor(m_material.ambient);
+    m_ui->colorMatDiffuse->setColor(m_material.diffuse);
+    m_ui->colorMatSpecular->setColor(m_material.specular);
+    m_ui->colorMatEmission->setColor(m_material.emission);
+    m_ui->spinMatShininess->setValue(m_material.shininess);
+    m_ui->spinMatSpecularFactor->setValue(m_material.specularFactor);
+    m_ui->spinMatEmissionFactor->setValue(m_material.emissionFactor);
+    m_ui->spinMatOpacity->setValue(m_material.opacity);
+    m_ui->spinMatReflectivity->setValue(m_material.reflectivity);
     showTextures();
     m_filling = false;
 }
@@ -71,7 +71,7 @@ void MaterialEditor::connectFactor(SpinSlider* spin, double Material::*field)
 
 void MaterialEditor::applyDiffuseTexture()
 {
-    const QString text = m_ui->lineDiffuseTexture->text().trimmed();
+    const QString text = m_ui->lineMatTexture->text().trimmed();
     const QString path = text.isEmpty() ? QString() : QFileInfo(text).absoluteFilePath();
     if (path != m_material.diffuseTexture) {
         m_material.diffuseTexture = path;
@@ -82,7 +82,7 @@ void MaterialEditor::applyDiffuseTexture()
 
 void MaterialEditor::applyCubeMap()
 {
-    const QString folder = m_ui->lineCubeMap->text().trimmed();
+    const QString folder = m_ui->lineMatCubeMap->text().trimmed();
     if (folder.isEmpty()) {
         if (m_material.cubeTextureIfAny()) {
             m_material.setCubeTexture({});
@@ -106,7 +106,7 @@ void MaterialEditor::browseDiffuseTexture()
             tr("Images (*.png *.jpg *.jpeg *.bmp *.tga *.gif);;All files (*)"));
     if (path.isEmpty())
         return;
-    m_ui->lineDiffuseTexture->setText(path);
+    m_ui->lineMatTexture->setText(path);
     applyDiffuseTexture();
 }
 
@@ -116,7 +116,7 @@ void MaterialEditor::browseCubeMap()
         = QFileDialog::getExistingDirectory(this, tr("Cube map folder"), cubeMapFolder());
     if (folder.isEmpty())
         return;
-    m_ui->lineCubeMap->setText(folder);
+    m_ui->lineMatCubeMap->setText(folder);
     applyCubeMap();
 }
 
@@ -130,8 +130,8 @@ QString MaterialEditor::cubeMapFolder() const
 
 void MaterialEditor::showTextures()
 {
-    const QSignalBlocker diffuseBlocker(m_ui->lineDiffuseTexture);
-    const QSignalBlocker cubeBlocker(m_ui->lineCubeMap);
-    m_ui->lineDiffuseTexture->setText(m_material.diffuseTexture);
-    m_ui->lineCubeMap->setText(cubeMapFolder());
+    const QSignalBlocker diffuseBlocker(m_ui->lineMatTexture);
+    const QSignalBlocker cubeBlocker(m_ui->lineMatCubeMap);
+    m_ui->lineMatTexture->setText(m_material.diffuseTexture);
+    m_ui->lineMatCubeMap->setText(cubeMapFolder());
 }

@@ -96,6 +96,25 @@ void PropertyEditor::rebuild()
     m_filling = false;
 }
 
+void PropertyEditor::showEvent(QShowEvent* event)
+{
+    QTreeWidget::showEvent(event);
+    refreshValues();
+}
+
+void PropertyEditor::refreshValues()
+{
+    if (!m_object)
+        return;
+    for (int branch = 0; branch < topLevelItemCount(); ++branch) {
+        QTreeWidgetItem* item = topLevelItem(branch);
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* row = item->child(i);
+            showValue(row, readProperty(row->data(NameColumn, propertyNameRole).toString()));
+        }
+    }
+}
+
 void PropertyEditor::addClassBranch(const QMetaObject* metaObject)
 {
     if (metaObject->propertyOffset() == metaObject->propertyCount())

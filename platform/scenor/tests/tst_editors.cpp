@@ -122,14 +122,14 @@ void TestEditors::objectEditorShowsObject()
     QSignalSpy changed(&editor, &GLObjectEditor::changed);
     editor.setObject(&object);
     QCOMPARE(editor.object(), &object);
-    QCOMPARE(child<QLineEdit>(editor, "lineName")->text(), QStringLiteral("crate"));
+    QCOMPARE(child<QLineEdit>(editor, "lineObjName")->text(), QStringLiteral("crate"));
     QCOMPARE(child<QDoubleSpinBox>(editor, "spinPositionY")->value(), -2.0);
     QCOMPARE(child<QDoubleSpinBox>(editor, "spinPositionZ")->value(), 3.5);
     QCOMPARE(child<QDoubleSpinBox>(editor, "spinRotationY")->value(), 45.0);
     QCOMPARE(child<QDoubleSpinBox>(editor, "spinScaleZ")->value(), 0.5);
     QCOMPARE(child<QComboBox>(editor, "comboRenderMode")->currentIndex(), 1);
     QVERIFY(!child<QCheckBox>(editor, "checkVisible")->isChecked());
-    QVERIFY(child<QLineEdit>(editor, "lineName")->isEnabled());
+    QVERIFY(child<QLineEdit>(editor, "lineObjName")->isEnabled());
     // Showing an object is no edit of it.
     QCOMPARE(changed.count(), 0);
     QCOMPARE(object.renderMode(), GL_LINE);
@@ -158,7 +158,7 @@ void TestEditors::objectEditorAppliesEdits()
     const QVector3D mapped = object.transform().map(QVector3D(1, 0, 0)) - object.position();
     QVERIFY(qFuzzyCompare(mapped, QVector3D(0, 3, 0)));
 
-    auto* name = child<QLineEdit>(editor, "lineName");
+    auto* name = child<QLineEdit>(editor, "lineObjName");
     name->setText(QStringLiteral("renamed"));
     emit name->editingFinished();
     QCOMPARE(object.name(), QStringLiteral("renamed"));
@@ -173,14 +173,14 @@ void TestEditors::objectEditorAppliesEdits()
 void TestEditors::objectEditorWithoutObject()
 {
     GLObjectEditor editor;
-    QVERIFY(!child<QLineEdit>(editor, "lineName")->isEnabled());
+    QVERIFY(!child<QLineEdit>(editor, "lineObjName")->isEnabled());
 
     auto object = std::make_unique<GLObjectBase>();
     object->setName(QStringLiteral("gone"));
     editor.setObject(object.get());
     editor.setObject(nullptr);
     QCOMPARE(editor.object(), nullptr);
-    QVERIFY(child<QLineEdit>(editor, "lineName")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(editor, "lineObjName")->text().isEmpty());
     QVERIFY(!child<QDoubleSpinBox>(editor, "spinPositionX")->isEnabled());
     QCOMPARE(child<QComboBox>(editor, "comboRenderMode")->currentIndex(), -1);
 
@@ -188,7 +188,7 @@ void TestEditors::objectEditorWithoutObject()
     editor.setObject(object.get());
     object.reset();
     QCOMPARE(editor.object(), nullptr);
-    QVERIFY(child<QLineEdit>(editor, "lineName")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(editor, "lineObjName")->text().isEmpty());
     QSignalSpy changed(&editor, &GLObjectEditor::changed);
     child<QDoubleSpinBox>(editor, "spinPositionX")->setValue(5);
     child<QCheckBox>(editor, "checkVisible")->setChecked(true);
@@ -211,11 +211,11 @@ void TestEditors::materialEditorKeepsExactValues()
     editor.setMaterial(material);
     QCOMPARE(changed.count(), 0);
     QVERIFY(editor.material() == material);
-    QCOMPARE(child<ColorButton>(editor, "colorDiffuse")->color(), material.diffuse);
-    QCOMPARE(child<QLineEdit>(editor, "lineDiffuseTexture")->text(), material.diffuseTexture);
+    QCOMPARE(child<ColorButton>(editor, "colorMatDiffuse")->color(), material.diffuse);
+    QCOMPARE(child<QLineEdit>(editor, "lineMatTexture")->text(), material.diffuseTexture);
 
     // An edit of one field leaves the others as exact as they were.
-    child<SpinSlider>(editor, "spinEmissionFactor")->setValue(2);
+    child<SpinSlider>(editor, "spinMatEmissionFactor")->setValue(2);
     QCOMPARE(changed.count(), 1);
     Material expected = material;
     expected.emissionFactor = 2;
@@ -227,15 +227,15 @@ void TestEditors::materialEditorEdits_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QVariant>("value");
 
-    QTest::newRow("ambient") << "colorAmbient" << QVariant(QColor(1, 2, 3));
-    QTest::newRow("diffuse") << "colorDiffuse" << QVariant(QColor(4, 5, 6, 70));
-    QTest::newRow("specular") << "colorSpecular" << QVariant(QColor(7, 8, 9));
-    QTest::newRow("emission") << "colorEmission" << QVariant(QColor(10, 11, 12));
-    QTest::newRow("shininess") << "spinShininess" << QVariant(100.5);
-    QTest::newRow("specular factor") << "spinSpecularFactor" << QVariant(3.25);
-    QTest::newRow("emission factor") << "spinEmissionFactor" << QVariant(0.75);
-    QTest::newRow("opacity") << "spinOpacity" << QVariant(0.25);
-    QTest::newRow("reflectivity") << "spinReflectivity" << QVariant(0.5);
+    QTest::newRow("ambient") << "colorMatAmbient" << QVariant(QColor(1, 2, 3));
+    QTest::newRow("diffuse") << "colorMatDiffuse" << QVariant(QColor(4, 5, 6, 70));
+    QTest::newRow("specular") << "colorMatSpecular" << QVariant(QColor(7, 8, 9));
+    QTest::newRow("emission") << "colorMatEmission" << QVariant(QColor(10, 11, 12));
+    QTest::newRow("shininess") << "spinMatShininess" << QVariant(100.5);
+    QTest::newRow("specular factor") << "spinMatSpecularFactor" << QVariant(3.25);
+    QTest::newRow("emission factor") << "spinMatEmissionFactor" << QVariant(0.75);
+    QTest::newRow("opacity") << "spinMatOpacity" << QVariant(0.25);
+    QTest::newRow("reflectivity") << "spinMatReflectivity" << QVariant(0.5);
 }
 
 void TestEditors::materialEditorEdits()
@@ -256,29 +256,29 @@ void TestEditors::materialEditorEdits()
 
     const Material m = editor.material();
     const QHash<QString, QVariant> fields {
-        { "colorAmbient", m.ambient },
-        { "colorDiffuse", m.diffuse },
-        { "colorSpecular", m.specular },
-        { "colorEmission", m.emission },
-        { "spinShininess", m.shininess },
-        { "spinSpecularFactor", m.specularFactor },
-        { "spinEmissionFactor", m.emissionFactor },
-        { "spinOpacity", m.opacity },
-        { "spinReflectivity", m.reflectivity },
+        { "colorMatAmbient", m.ambient },
+        { "colorMatDiffuse", m.diffuse },
+        { "colorMatSpecular", m.specular },
+        { "colorMatEmission", m.emission },
+        { "spinMatShininess", m.shininess },
+        { "spinMatSpecularFactor", m.specularFactor },
+        { "spinMatEmissionFactor", m.emissionFactor },
+        { "spinMatOpacity", m.opacity },
+        { "spinMatReflectivity", m.reflectivity },
     };
     QCOMPARE(fields.value(control), value);
     // Every other field still has its default.
     const Material defaults;
     const QHash<QString, QVariant> defaultFields {
-        { "colorAmbient", defaults.ambient },
-        { "colorDiffuse", defaults.diffuse },
-        { "colorSpecular", defaults.specular },
-        { "colorEmission", defaults.emission },
-        { "spinShininess", defaults.shininess },
-        { "spinSpecularFactor", defaults.specularFactor },
-        { "spinEmissionFactor", defaults.emissionFactor },
-        { "spinOpacity", defaults.opacity },
-        { "spinReflectivity", defaults.reflectivity },
+        { "colorMatAmbient", defaults.ambient },
+        { "colorMatDiffuse", defaults.diffuse },
+        { "colorMatSpecular", defaults.specular },
+        { "colorMatEmission", defaults.emission },
+        { "spinMatShininess", defaults.shininess },
+        { "spinMatSpecularFactor", defaults.specularFactor },
+        { "spinMatEmissionFactor", defaults.emissionFactor },
+        { "spinMatOpacity", defaults.opacity },
+        { "spinMatReflectivity", defaults.reflectivity },
     };
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (it.key() != control)
@@ -294,7 +294,7 @@ void TestEditors::materialEditorTextures()
 
     MaterialEditor editor;
     QSignalSpy changed(&editor, &MaterialEditor::changed);
-    auto* cubeLine = child<QLineEdit>(editor, "lineCubeMap");
+    auto* cubeLine = child<QLineEdit>(editor, "lineMatCubeMap");
     cubeLine->setText(faces.path());
     emit cubeLine->editingFinished();
     QCOMPARE(changed.count(), 1);
@@ -316,7 +316,7 @@ void TestEditors::materialEditorTextures()
         !editor.material().cubeTextureIfAny() || !editor.material().cubeTextureIfAny()->isValid());
 
     // A relative texture path is stored as the absolute path it names.
-    auto* textureLine = child<QLineEdit>(editor, "lineDiffuseTexture");
+    auto* textureLine = child<QLineEdit>(editor, "lineMatTexture");
     textureLine->setText(QStringLiteral("wood.png"));
     emit textureLine->editingFinished();
     QCOMPARE(changed.count(), 3);
@@ -367,6 +367,11 @@ void TestEditors::propertyEditorListsProperties()
     QCOMPARE(findRow(editor, "count")->text(PropertyEditor::ValueColumn), QStringLiteral("3"));
     editor.rebuild();
     QCOMPARE(findRow(editor, "count")->text(PropertyEditor::ValueColumn), QStringLiteral("42"));
+    // Showing the tree reads the values again.
+    gadget.m_tint = Qt::blue;
+    editor.show();
+    QCOMPARE(
+        findRow(editor, "tint")->text(PropertyEditor::ValueColumn), QStringLiteral("#ff0000ff"));
 }
 
 void TestEditors::propertyEditorWrites_data()

@@ -10,7 +10,7 @@
 // (the most derived first) and one for its dynamic properties, each property a row of name and
 // value. Values of writable properties of plain types (numbers, booleans, text, colours, enums)
 // are edited in place and written to the object at once; the row then shows what the object
-// kept. The tree shows values as they were at the last rebuild().
+// kept. The tree shows values as they were at the last rebuild(), or when it was last shown.
 class SCENOR_EXPORT PropertyEditor : public QTreeWidget {
     Q_OBJECT
 public:
@@ -30,7 +30,12 @@ signals:
     // A value typed in the tree was written to the object.
     void propertyChanged(const QString& name);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Reads the values of the rows again, keeping the tree as it is.
+    void refreshValues();
     void addClassBranch(const QMetaObject* metaObject);
     void addDynamicBranch();
     QTreeWidgetItem* addRow(

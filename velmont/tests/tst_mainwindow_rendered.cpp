@@ -1,0 +1,224 @@
+// The window on a real display (Xvfb with Mesa's software OpenGL): what its first frames show,
+// picking with the mouse, keys and full screen.
+#include "mainwindow.h"
+
+#include <scenor/globject_base.h>
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A pixel differs when one of its channels is off by more than this.
+constexpr int channelTolerance = 40;
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return qMax(
+        qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+}
+
+QList<QPoint> differingPixels(const QImage& a, const QImage& b)
+{
+    QList<QPoint> points;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (channelDistance(rowA[x], rowB[x]) > channelTolerance)
+                points << QPoint(x, y);
+        }
+    }
+    return points;
+}
+
+QImage normalized(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+}
+
+class TestMainWindowRendered : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstFramesShowModel();
+    void clickSelectsSphereAndShowsBox();
+    void keysOfTheView();
+    void f11TogglesFullScreen();
+
+private:
+    QImage frame();
+    // Where a point of the scene appears in the view, in widget pixels.
+    QPointF project(const QVector3D& point) const;
+    QRectF projectedRect(const GLObjectBase* object) const;
+    GLObjectBase* sphere() const;
+
+    std::unique_ptr<MainWindow> window;
+    Scenor* view = nullptr;
+    QString previousDir;
+};
+
+void TestMainWindowRendered::init()
+{
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(VELMONT_DATA_PARENT));
+    window = std::make_unique<MainWindow>();
+    view = window->view;
+    // Each frame advances the scene by a whole second: the camera's flight ends in the first
+    // frame, and every run draws the same pictures.
+    view->setFixedFrameTime(1.0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QSignalSpy frames(view, &QOpenGLWidget::frameSwapped);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, 20000);
+    QVERIFY(!view->camera().isFlying());
+}
+
+void TestMainWindowRendered::cleanup()
+{
+    window.reset();
+    QDir::setCurrent(previousDir);
+}
+
+QImage TestMainWindowRendered::frame() { return normalized(view->grabFramebuffer()); }
+
+QPointF TestMainWindowRendered::project(const QVector3D& point) const
+{
+    const QVector3D ndc = (view->projectionMatrix() * view->viewMatrix()).map(point);
+    return QPointF((ndc.x() + 1) / 2 * view->width(), (1 - ndc.y()) / 2 * view->height());
+}
+
+QRectF TestMainWindowRendered::projectedRect(const GLObjectBase* object) const
+{
+    const BoundingBox box = object->boundingBox();
+    const QMatrix4x4 toScene = object->worldTransform();
+    double left = qInf(), top = qInf(), right = -qInf(), bottom = -qInf();
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector3D offset((corner & 1) ? box.extents.x() : 0,
+            (corner & 2) ? box.extents.y() : 0, (corner & 4) ? box.extents.z() : 0);
+        const QPointF p = project(toScene.map(box.origin + offset));
+        left = qMin(left, p.x());
+        right = qMax(right, p.x());
+        top = qMin(top, p.y());
+        bottom = qMax(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+GLObjectBase* TestMainWindowRendered::sphere() const
+{
+    return window->loadedModel->findChild(QStringLiteral("sphere001"), false);
+}
+
+void TestMainWindowRendered::firstFramesShowModel()
+{
+    const QImage image = frame();
+    const QString referencePath = QStringLiteral(VELMONT_REFERENCE_DIR "/first_frame.png");
+    if (qEnvironmentVariableIsSet("VELMONT_WRITE_REFERENCE")) {
+        QVERIFY(image.save(referencePath));
+        QSKIP("reference written");
+    }
+    // The model fills a good part of the light grey background.
+    const QImage background(image.size(), QImage::Format_RGB32);
+    QImage grey = background;
+    grey.fill(QColor(Qt::lightGray));
+    QVERIFY(differingPixels(image, grey).size() > image.width() * image.height() / 10);
+
+    const QImage reference = normalized(QImage(referencePath));
+    QVERIFY2(!reference.isNull(), qPrintable(referencePath));
+    QCOMPARE(image.size(), reference.size());
+    const QList<QPoint> different = differingPixels(image, reference);
+    if (different.size() > image.width() * image.height() / 100) {
+        image.save(QDir::temp().filePath("velmont_first_frame.png"));
+        QFAIL(qPrintable(QStringLiteral("%1 pixels differ from the reference; this frame is in %2")
+                             .arg(different.size())
+                             .arg(QDir::temp().filePath("velmont_first_frame.png"))));
+    }
+}
+
+void TestMainWindowRendered::clickSelectsSphereAndShowsBox()
+{
+    GLObjectBase* target = sphere();
+    QVERIFY(target);
+    const QImage before = frame();
+    const QPointF center = project(target->worldTransform().map(target->boundingBox().center()));
+    QVERIFY(view->rect().contains(center.toPoint()));
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    QTRY_COMPARE(window->labelName->text(), QStringLiteral("sphere001"));
+    QCOMPARE(window->selectedObject, target);
+    QCOMPARE(window->selectionBox->parentObject(), target);
+    QVERIFY(window->selectionBox->isVisible());
+
+    // The box (and the halo) change the picture around the sphere and nowhere else; the box's
+    // edges reach the sides of the sphere's projected bounds.
+    const QImage after = frame();
+    const QRectF bounds = projectedRect(window->selectionBox);
+    const QRectF near = bounds.adjusted(-8, -8, 8, 8);
+    const QList<QPoint> changed = differingPixels(before, after);
+    QVERIFY(changed.size() > 100);
+    int inside = 0;
+    bool leftEdge = false, rightEdge = false;
+    for (const QPoint& p : changed) {
+        if (near.contains(p))
+            ++inside;
+        leftEdge = leftEdge || qAbs(p.x() - bounds.left()) <= 4;
+        rightEdge = rightEdge || qAbs(p.x() - bounds.right()) <= 4;
+    }
+    QVERIFY2(inside >= changed.size() * 95 / 100,
+        qPrintable(QStringLiteral("%1 of %2 changed pixels near the box")
+                       .arg(inside)
+                       .arg(changed.size())));
+    QVERIFY(leftEdge);
+    QVERIFY(rightEdge);
+
+    // A click on the background selects nothing and hides the box.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTRY_VERIFY(window->labelName->text().isEmpty());
+    QVERIFY(!window->selectionBox->isVisible());
+}
+
+void TestMainWindowRendered::keysOfTheView()
+{
+    view->setFocus();
+    const QVector3D start = view->camera().position();
+    const QVector3D forward = view->camera().forward();
+    QTest::keyClick(view, Qt::Key_W);
+    QCOMPARE_LE((view->camera().position() - start - forward * 0.2f).length(), 1e-4f);
+    QTest::keyClick(view, Qt::Key_W, Qt::ShiftModifier);
+    QCOMPARE_LE((view->camera().position() - start - forward * 0.7f).length(), 1e-4f);
+}
+
+void TestMainWindowRendered::f11TogglesFullScreen()
+{
+    QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+    emit view->glKeyPressEvent(&f11);
+    QVERIFY(!view->parentWidget());
+    QTRY_VERIFY(view->isFullScreen());
+    QVERIFY(view->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QSignalSpy frames(view, &QOpenGLWidget::frameSwapped);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 20000);
+
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    emit view->glKeyPressEvent(&other);
+    QVERIFY(view->isFullScreen());
+
+    emit view->glKeyPressEvent(&f11);
+    QCOMPARE(view->parentWidget(), window->centralwidget);
+    QCOMPARE(window->horizontalLayout->indexOf(view), 1);
+    QVERIFY(!view->isFullScreen());
+    QVERIFY(view->isVisible());
+    frames.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 20000);
+    // The scene survived the new context.
+    QVERIFY(differingPixels(frame(), frame()).isEmpty());
+    QVERIFY(!frame().isNull());
+}
+
+QTEST_MAIN(TestMainWindowRendered)
+#include "tst_mainwindow_rendered.moc"
