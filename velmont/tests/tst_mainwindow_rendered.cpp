@@ -1,5 +1,6 @@
 // The window on a real display (Xvfb with Mesa's software OpenGL): what its first frames show,
 // picking with the mouse, keys and full screen.
+#include "gl_test_support.h"
 #include "mainwindow.h"
 
 #include <scenor/globject_base.h>
@@ -43,6 +44,7 @@ QImage normalized(const QImage& image) { return image.convertToFormat(QImage::Fo
 class TestMainWindowRendered : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { keepGLDriverLoaded(); }
     void init();
     void cleanup();
 
