@@ -30,19 +30,22 @@ qsizetype quotedTextEnd(QStringView text, qsizetype start, SQLScript::Dialect di
     const bool backslashEscapes = dialect == SQLScript::Dialect::MySQL && quote != QLatin1Char('`');
     qsizetype i = start + 1;
     while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (backslashEscapes && c == QLatin1Char('\\')) {
-            i += 2;
-            continue;
-        }
-        if (c == quote) {
-            if (i + 1 < text.size() && text.at(i + 1) == quote) {
-                i += 2;
+        // Long literals are searched, not walked: dumps are made of them.
+        const qsizetype close = text.indexOf(quote, i);
+        if (close < 0)
+            return -1;
+        if (backslashEscapes) {
+            const qsizetype escape = text.mid(i, close - i).indexOf(QLatin1Char('\\'));
+            if (escape >= 0) {
+                i += escape + 2;
                 continue;
             }
-            return i + 1;
         }
-        ++i;
+        if (close + 1 < text.size() && text.at(close + 1) == quote) {
+            i = close + 2;
+            continue;
+        }
+        return close + 1;
     }
     return -1;
 }

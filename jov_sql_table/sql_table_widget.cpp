@@ -149,7 +149,8 @@ void SQLTableWidget::setTableName(QString t)
     model->setQuery(query, db);
     connect(ui->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &SQLTableWidget::selectionChanged, Qt::UniqueConnection);
-    ui->stackedWidget->setCurrentIndex(checkTable() ? 1 : 0);
+    // The table is listed: checked once, the list need not be read again.
+    ui->stackedWidget->setCurrentIndex(setUpListedTable(db) ? 1 : 0);
     // The page is laid out now, while the model has no rows: every resize of the view measures
     // its row header, which takes the texts of up to 200 rows once the rows are there.
     ui->pageTable->layout()->activate();
@@ -182,6 +183,12 @@ bool SQLTableWidget::checkTable()
         startRetry();
         return false;
     }
+    return setUpListedTable(db);
+}
+
+bool SQLTableWidget::setUpListedTable(const QSqlDatabase& db)
+{
+    tableChecked = false;
     buildColumns(db);
     // A name that differs only in letter case is listed, yet has no readable columns on a server
     // that tells cases apart: it is waited for like a missing table.

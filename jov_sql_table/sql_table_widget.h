@@ -148,6 +148,7 @@ private:
     void startRetry();
     void stopRetry();
     void replaceModel();
+    bool setUpListedTable(const QSqlDatabase& db);
     void buildColumns(const QSqlDatabase& db);
     void buildEditors();
     void clearEditors();
