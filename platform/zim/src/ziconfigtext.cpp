@@ -104,7 +104,9 @@ std::vector<Section> parse(const ZiString& text, ZiStringList* errors)
 
 ZiString line(const char* key, const ZiString& value)
 {
-    return ZiString(key) + " = " + escapedValue(value) + "\n";
+    // No blank at the end of a line with an empty value.
+    return value.isEmpty() ? ZiString(key) + " =\n"
+                           : ZiString(key) + " = " + escapedValue(value) + "\n";
 }
 
 ZiString number(double value) { return shortest(value); }

@@ -119,7 +119,7 @@ TEST(ConfigText, IsTheDocumentedSyntax)
     EXPECT_EQ(c.makeConfig(),
         "# ZIM connection\n[connection]\nname = demo\n"
         "\n[device]\npath = tcp:127.0.0.1:7\nmode = ReadWrite\ndisconnectTimeout = 0\n"
-        "\n[filter]\nname = lines\nmode = Footer\nsource = tcp:127.0.0.1:7\nheader = \n"
+        "\n[filter]\nname = lines\nmode = Footer\nsource = tcp:127.0.0.1:7\nheader =\n"
         "footer = \\n\ntimeout = 0\npacketSize = 0\npayloadSize = 0\nbufferLimit = 1048576\n"
         "disconnectTimeout = 0\n");
 }
