@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int connectTimeoutMs = 3000;
-constexpr int sendTimeoutMs = 5000;
 // How often a file read to its end is looked at again.
 constexpr int followFileMs = 50;
 constexpr std::size_t chunkSize = 65536;
@@ -136,7 +135,14 @@ ZiStreamDevice::ZiStreamDevice(
     setProperty("connected", false);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     setProperty("reconnectInterval", 1000);
+    setProperty("sendTimeout", 5000);
     ZiDevicePool::instance()->add(this);
+}
+
+int ZiStreamDevice::sendTimeout() const
+{
+    const int msec = property("sendTimeout").toInt();
+    return msec < 1 ? 1 : msec;
 }
 
 int ZiStreamDevice::reconnectInterval() const
@@ -230,7 +236,7 @@ int ZiStreamDevice::openDescriptor()
         ziNet::parseHostPort(m_target, &host, &port);
         const int fd = ziNet::connectStream(host, port, connectTimeoutMs, m_wakeFd);
         if (fd >= 0)
-            ziNet::configureStream(fd, sendTimeoutMs);
+            ziNet::configureStream(fd, sendTimeout());
         return fd;
     }
     case Udp:

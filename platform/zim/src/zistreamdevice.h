@@ -30,6 +30,9 @@ public:
     bool isConnected() const { return m_fd.load() >= 0; }
     // Milliseconds between attempts to open; the property "reconnectInterval", 1000 unless set.
     int reconnectInterval() const;
+    // Milliseconds a peer may stop reading before it is dropped; the property "sendTimeout",
+    // 5000 unless set; taken at each new connection.
+    int sendTimeout() const;
 
     // Starts the thread; the device counts as open from here on, connected or not.
     bool open(int mode) override;

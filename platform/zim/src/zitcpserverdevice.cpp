@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int sendTimeoutMs = 5000;
 constexpr std::size_t chunkSize = 65536;
 
 } // namespace
@@ -43,7 +42,14 @@ ZiTcpServerDevice::ZiTcpServerDevice(const ZiString& devicePath, const ZiString&
     setProperty("localPort", 0);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     setProperty("reconnectInterval", 1000);
+    setProperty("sendTimeout", 5000);
     ZiDevicePool::instance()->add(this);
+}
+
+int ZiTcpServerDevice::sendTimeout() const
+{
+    const int msec = property("sendTimeout").toInt();
+    return msec < 1 ? 1 : msec;
 }
 
 int ZiTcpServerDevice::reconnectInterval() const
@@ -182,7 +188,7 @@ void ZiTcpServerDevice::acceptClient(int listenFd)
             pause(10);
         return;
     }
-    ziNet::configureStream(fd, sendTimeoutMs);
+    ziNet::configureStream(fd, sendTimeout());
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
         m_clients.push_back(fd);

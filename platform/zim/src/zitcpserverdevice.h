@@ -24,6 +24,9 @@ public:
     int localPort() const { return m_localPort.load(); }
     // Milliseconds between attempts to open; the property "reconnectInterval", 1000 unless set.
     int reconnectInterval() const;
+    // Milliseconds a peer may stop reading before it is dropped; the property "sendTimeout",
+    // 5000 unless set; taken at each new connection.
+    int sendTimeout() const;
 
     bool open(int mode) override;
     void close() override;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,46 @@ TEST(RunningConnection, SenderAt50HzReachesATcpServerClientAtThatRate)
     EXPECT_GT(rate, 30.0);
     EXPECT_LT(rate, 60.0);
     close(client);
+}
+
+TEST(RunningConnection, AClientThatStopsReadingIsDroppedAndTheOthersGoOn)
+{
+    ZiConnection c("stuck");
+    ZiIODevice* server = c.addDevice("tcpserver:127.0.0.1:0", ZiIODevice::WriteOnly);
+    ASSERT_TRUE(server);
+    server->setProperty("sendTimeout", 200);
+    ASSERT_TRUE(c.addSender("flood", "tcpserver:127.0.0.1:0", 1000, false));
+    ASSERT_TRUE(c.setSenderFixedData("flood", ZiByteArray(std::string(65536, 'f').data(), 65536)));
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return server->property("localPort").toInt() > 0; }));
+    const int port = server->property("localPort").toInt();
+    const int stuck = connectTo(port);
+    const int reader = connectTo(port);
+    ASSERT_TRUE(stuck >= 0 && reader >= 0);
+    std::atomic<long long> received { 0 };
+    std::atomic<bool> done { false };
+    std::thread drain([&] {
+        char chunk[65536];
+        while (!done.load()) {
+            pollfd p { reader, POLLIN, 0 };
+            if (poll(&p, 1, 20) == 1) {
+                const ssize_t n = ::read(reader, chunk, sizeof(chunk));
+                if (n <= 0)
+                    return;
+                received += n;
+            }
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return server->property("clients").toInt() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return server->property("clients").toInt() == 1; }))
+        << "the client that never reads is still served";
+    const long long before = received.load();
+    EXPECT_TRUE(waitFor([&] { return received.load() > before + (1 << 20); }));
+    done = true;
+    drain.join();
+    c.stop();
+    close(stuck);
+    close(reader);
 }
 
 TEST(RunningConnection, SerialDeviceOnAPseudoTerminalAt115200)

@@ -49,8 +49,9 @@ class ZiSender;
 //
 // The devices raise "threadedReadEvent" (uchar* data, int size) for what they read, as the
 // extractors do per packet. Their properties: "reconnectInterval" (ms between attempts to
-// open, 1000 unless set), "connected" (file, serial, tcp, udp), "localPort" and "clients"
-// (tcpserver, whose port 0 listens on a free port).
+// open, 1000 unless set), "sendTimeout" (tcp, tcpserver: ms a peer may stop reading before
+// its connection ends, 5000 unless set), "connected" (file, serial, tcp, udp), "localPort" and
+// "clients" (tcpserver, whose port 0 listens on a free port).
 //
 // Configuration text (makeConfig(), fromConfig()): lines of
 //     [section]        starts a section: connection, device, filter, channel or sender
