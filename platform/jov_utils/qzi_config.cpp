@@ -123,6 +123,12 @@ bool tooDeep(const QStringList& name, qsizetype depthAbove = 0)
     return depthAbove + name.size() > QZiConfig::maxNameDepth;
 }
 
+// Counted before the name is split, so that a name of a million parts is not split first.
+bool hasTooManyParts(QStringView name)
+{
+    return name.count(QLatin1Char('.')) >= QZiConfig::maxNameDepth;
+}
+
 ParsedLine parseSection(QStringView line)
 {
     const qsizetype close = line.indexOf(QLatin1Char(']'));
@@ -131,12 +137,12 @@ ParsedLine parseSection(QStringView line)
     ParsedLine parsed;
     parsed.kind = ParsedLine::Section;
     const QStringView inner = line.mid(1, close - 1).trimmed();
+    if (hasTooManyParts(inner))
+        return invalidLine("the section name has too many parts");
     if (!inner.isEmpty()) {
         parsed.name = splitName(inner);
         if (parsed.name.isEmpty())
             return invalidLine("the section name has an empty part");
-        if (tooDeep(parsed.name))
-            return invalidLine("the section name has too many parts");
     }
     if (!readTrailingComment(line.mid(close + 1), &parsed.comment))
         return invalidLine("text follows the section name");
@@ -149,6 +155,8 @@ ParsedLine parseAssignment(QStringView line)
     const qsizetype hash = line.indexOf(QLatin1Char('#'));
     if (equals < 0 || (hash >= 0 && hash < equals))
         return invalidLine("the line has no '=' before its comment");
+    if (hasTooManyParts(line.left(equals)))
+        return invalidLine("the name has too many parts");
     ParsedLine parsed;
     parsed.kind = ParsedLine::Assignment;
     parsed.name = splitName(line.left(equals));

@@ -41,6 +41,10 @@ public:
     QZiConfigEntry& ensureChild(const QString& name, int line);
 
 private:
+    static constexpr qsizetype maxChildrenWithoutIndex = 16;
+
+    qsizetype indexOfChild(const QString& name) const;
+
     // An entry shares the links of its parent's path instead of a copy of the whole text, so
     // that deep names take memory in proportion to their depth, not its square.
     struct PathLink {
@@ -55,5 +59,6 @@ private:
     int m_line = 0;
     bool m_hasValue = false;
     QList<QZiConfigEntry> m_children;
+    // Child positions by name, kept once there are more than maxChildrenWithoutIndex children.
     QHash<QString, qsizetype> m_childIndex;
 };

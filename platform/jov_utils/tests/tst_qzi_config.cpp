@@ -46,6 +46,7 @@ private slots:
     void refusesOversizedFile();
     void readsFileOfTheLimitsSize();
     void readsFromPipe();
+    void findsEveryOfManyChildren();
     void limitsNameDepth_data();
     void limitsNameDepth();
 
@@ -310,6 +311,26 @@ void TestQZiConfig::readsFromPipe()
     writer.join();
     QVERIFY(config.isOpen());
     QCOMPARE(config.getValue("db.port").value(), QStringLiteral("3306"));
+}
+
+// Entries with many children find them through an index made once they have more than a few.
+void TestQZiConfig::findsEveryOfManyChildren()
+{
+    QByteArray contents = "[s]\n";
+    for (int i = 0; i < 40; ++i)
+        contents += "k" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    contents += "k5 = five\nk39 = last\nk40 = new\n";
+    QZiConfig config(writeFile(m_dir, QStringLiteral("many.conf"), contents));
+    QVERIFY(config.isOpen());
+    QCOMPARE(config.find("s")->children().size(), 41);
+    for (int i = 0; i < 41; ++i) {
+        const QString expected = i == 5 ? "five"
+            : i == 39                   ? "last"
+            : i == 40                   ? "new"
+                                        : QString::number(i);
+        QCOMPARE(config.getValue(QStringLiteral("s.k%1").arg(i)).value(), expected);
+    }
+    QVERIFY(!config.find("s.k41"));
 }
 
 // Every entry of a deep name is one level of the tree; past the limit the line is skipped, so a
