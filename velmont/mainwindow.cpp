@@ -66,7 +66,13 @@ MainWindow::MainWindow(QWidget* parent)
     connect(matEditor, &MaterialEditor::changed, this, &MainWindow::materialChanged);
 }
 
-MainWindow::~MainWindow() { delete particles; }
+MainWindow::~MainWindow()
+{
+    delete particles;
+    // A view detached to fill the screen is no child of the window any more.
+    if (!view->parentWidget())
+        delete view;
+}
 
 void MainWindow::setUpView()
 {

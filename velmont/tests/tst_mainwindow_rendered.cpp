@@ -39,6 +39,14 @@ QList<QPoint> differingPixels(const QImage& a, const QImage& b)
 
 QImage normalized(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
+// The model covers a good part of the light grey background.
+bool showsModel(const QImage& image)
+{
+    QImage background(image.size(), QImage::Format_RGB32);
+    background.fill(QColor(Qt::lightGray));
+    return differingPixels(image, background).size() > image.width() * image.height() / 10;
+}
+
 }
 
 class TestMainWindowRendered : public QObject {
@@ -125,11 +133,7 @@ void TestMainWindowRendered::firstFramesShowModel()
         QVERIFY(image.save(referencePath));
         QSKIP("reference written");
     }
-    // The model fills a good part of the light grey background.
-    const QImage background(image.size(), QImage::Format_RGB32);
-    QImage grey = background;
-    grey.fill(QColor(Qt::lightGray));
-    QVERIFY(differingPixels(image, grey).size() > image.width() * image.height() / 10);
+    QVERIFY(showsModel(image));
 
     const QImage reference = normalized(QImage(referencePath));
     QVERIFY2(!reference.isNull(), qPrintable(referencePath));
@@ -217,9 +221,15 @@ void TestMainWindowRendered::f11TogglesFullScreen()
     QVERIFY(view->isVisible());
     frames.clear();
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 20000);
-    // The scene survived the new context.
-    QVERIFY(differingPixels(frame(), frame()).isEmpty());
-    QVERIFY(!frame().isNull());
+    // The scene survived the new contexts.
+    QVERIFY(showsModel(frame()));
+
+    // A window closed while its view fills the screen takes the view along.
+    emit view->glKeyPressEvent(&f11);
+    QVERIFY(view->isFullScreen());
+    QPointer<Scenor> detached(view);
+    window.reset();
+    QVERIFY(detached.isNull());
 }
 
 QTEST_MAIN(TestMainWindowRendered)
