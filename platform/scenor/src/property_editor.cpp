@@ -4,7 +4,11 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMetaEnum>
+#include <QRectF>
 #include <QSignalBlocker>
+#include <QVector3D>
+
+#include <initializer_list>
 
 namespace {
 
@@ -48,12 +52,47 @@ QVariant editableForm(const QVariant& value)
     }
 }
 
+QString number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+
+QString joined(std::initializer_list<double> values)
+{
+    QStringList parts;
+    for (double v : values)
+        parts << number(v);
+    return parts.join(QStringLiteral(", "));
+}
+
+// Geometry is shown by its numbers; other values Qt cannot write as text by their type's name.
 QString displayForm(const QVariant& value)
 {
     if (!value.isValid())
         return QString();
-    if (value.metaType().id() == QMetaType::QColor)
+    switch (value.metaType().id()) {
+    case QMetaType::QColor:
         return value.value<QColor>().name(QColor::HexArgb);
+    case QMetaType::QPoint:
+    case QMetaType::QPointF: {
+        const QPointF p = value.toPointF();
+        return joined({ p.x(), p.y() });
+    }
+    case QMetaType::QSize:
+    case QMetaType::QSizeF: {
+        const QSizeF size = value.toSizeF();
+        return QStringLiteral("%1 x %2").arg(number(size.width()), number(size.height()));
+    }
+    case QMetaType::QRect:
+    case QMetaType::QRectF: {
+        const QRectF r = value.toRectF();
+        return QStringLiteral("%1, %2 x %3")
+            .arg(joined({ r.x(), r.y() }), number(r.width()), number(r.height()));
+    }
+    case QMetaType::QVector3D: {
+        const QVector3D v = value.value<QVector3D>();
+        return joined({ v.x(), v.y(), v.z() });
+    }
+    default:
+        break;
+    }
     if (value.canConvert<QString>())
         return value.toString();
     return QStringLiteral("(%1)").arg(QString::fromLatin1(value.typeName()));

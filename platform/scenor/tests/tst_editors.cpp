@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVector3D>
 
 #include <memory>
 
@@ -31,6 +32,8 @@ class Gadget : public QObject {
     Q_PROPERTY(Mode mode MEMBER m_mode)
     Q_PROPERTY(int version READ version)
     Q_PROPERTY(QSize extent MEMBER m_extent)
+    Q_PROPERTY(QRect frame MEMBER m_frame)
+    Q_PROPERTY(QVector3D offset MEMBER m_offset)
 public:
     enum Mode { First, Second, Third };
     Q_ENUM(Mode)
@@ -49,6 +52,8 @@ public:
     QColor m_tint { 10, 20, 30 };
     Mode m_mode = First;
     QSize m_extent { 4, 5 };
+    QRect m_frame { 1, 2, 30, 40 };
+    QVector3D m_offset { 0.5f, -1, 2 };
 };
 
 namespace {
