@@ -44,6 +44,9 @@ int outwardDirection(Qt::Alignment edge)
 
 int opposite(int direction) { return (direction + 2) % 4; }
 
+// A count of grid steps as an int, held within a range that any arithmetic on it stays in.
+int toNode(qreal steps) { return int(qBound(qreal(-1e9), steps, qreal(1e9))); }
+
 // Drops repeated points and the middle one of three on one horizontal or vertical line.
 QPolygonF simplified(const QPolygonF& points)
 {
@@ -114,12 +117,24 @@ BusRouter::BusRouter(const QGraphicsScene* scene, qreal gridStep, const BlockBus
 
 QPolygonF BusRouter::route(const BlockPinItem* from, const BlockPinItem* to) const
 {
+    if (!onTheGrid(from->scenePos()) || !onTheGrid(to->scenePos()))
+        return QPolygonF() << from->scenePos() << to->scenePos();
     return route(pinEnd(from), pinEnd(to));
 }
 
 QPolygonF BusRouter::route(const BlockPinItem* from, const QPointF& to) const
 {
+    if (!onTheGrid(from->scenePos()) || !onTheGrid(to))
+        return QPolygonF() << from->scenePos() << to;
     return route(pinEnd(from), pointEnd(to));
+}
+
+bool BusRouter::onTheGrid(const QPointF& point) const
+{
+    // Far beyond any diagram (a forged one): grid nodes there would not fit an int.
+    constexpr qreal farthestNode = 1e8;
+    return std::abs(point.x() / m_step) < farthestNode
+        && std::abs(point.y() / m_step) < farthestNode;
 }
 
 BusRouter::End BusRouter::pinEnd(const BlockPinItem* pin) const
@@ -136,19 +151,19 @@ BusRouter::End BusRouter::pinEnd(const BlockPinItem* pin) const
     int across = 0;
     switch (end.direction) {
     case 0:
-        across = int(std::floor(qMax(body.right(), at.x()) / m_step)) + 1;
+        across = toNode(std::floor(qMax(body.right(), at.x()) / m_step)) + 1;
         break;
     case 1:
-        across = int(std::floor(qMax(body.bottom(), at.y()) / m_step)) + 1;
+        across = toNode(std::floor(qMax(body.bottom(), at.y()) / m_step)) + 1;
         break;
     case 2:
-        across = int(std::ceil(qMin(body.left(), at.x()) / m_step)) - 1;
+        across = toNode(std::ceil(qMin(body.left(), at.x()) / m_step)) - 1;
         break;
     default:
-        across = int(std::ceil(qMin(body.top(), at.y()) / m_step)) - 1;
+        across = toNode(std::ceil(qMin(body.top(), at.y()) / m_step)) - 1;
         break;
     }
-    const int along = int(std::lround((horizontal ? at.y() : at.x()) / m_step));
+    const int along = toNode(std::round((horizontal ? at.y() : at.x()) / m_step));
     end.node = horizontal ? QPoint(across, along) : QPoint(along, across);
     end.lead << at;
     end.lead << (horizontal ? QPointF(across * m_step, at.y()) : QPointF(at.x(), across * m_step));
@@ -159,7 +174,8 @@ BusRouter::End BusRouter::pinEnd(const BlockPinItem* pin) const
 BusRouter::End BusRouter::pointEnd(const QPointF& point) const
 {
     End end;
-    end.node = QPoint(int(std::lround(point.x() / m_step)), int(std::lround(point.y() / m_step)));
+    end.node
+        = QPoint(toNode(std::round(point.x() / m_step)), toNode(std::round(point.y() / m_step)));
     end.lead << point << QPointF(end.node) * m_step;
     return end;
 }

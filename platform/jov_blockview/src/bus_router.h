@@ -26,6 +26,9 @@ private:
     struct End;
     struct Window;
 
+    // Whether the point lies where grid nodes can be counted; elsewhere a bus is one straight
+    // run, as it was drawn.
+    bool onTheGrid(const QPointF& point) const;
     End pinEnd(const BlockPinItem* pin) const;
     End pointEnd(const QPointF& point) const;
     QPolygonF route(const End& from, const End& to) const;

@@ -24,6 +24,8 @@ private slots:
     void movingABlockDragsItsBusesAndSnaps();
     void movingABlockRepaintsWhereItsDecorationWas();
     void movingABlockKeepsTheBendsPlacedByHand();
+    void blocksFarAwayOrATinyGridStillJoin_data();
+    void blocksFarAwayOrATinyGridStillJoin();
     void rubberBandAndCtrlClickSelect();
     void deleteKeyRemovesSelectionAndItsBuses();
     void doubleClickAddsAndRemovesBends();
@@ -245,6 +247,32 @@ void TestBlockView::movingABlockKeepsTheBendsPlacedByHand()
     m_b->setPos(m_b->pos() + QPointF(0, 50));
     QVERIFY(bus->points().contains(movedTo));
     QVERIFY(bus->points().contains(bend));
+}
+
+void TestBlockView::blocksFarAwayOrATinyGridStillJoin_data()
+{
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<double>("gridStep");
+    // Places no diagram of a person reaches, and grids no window could hold: the bus must
+    // still meet both pins, without an overflowing count of grid nodes.
+    QTest::newRow("far away") << QPointF(1e12, -3e11) << 10.0;
+    QTest::newRow("tiny grid") << QPointF(400, 300) << 1e-9;
+    QTest::newRow("huge grid") << QPointF(400, 300) << 1e9;
+}
+
+void TestBlockView::blocksFarAwayOrATinyGridStillJoin()
+{
+    QFETCH(QPointF, to);
+    QFETCH(double, gridStep);
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+    BlockBusItem* bus = m_view->buses().first();
+    m_view->setGridStep(gridStep);
+    m_b->setPos(to);
+    QCOMPARE(bus->points().first(), m_a->pinByText("out")->scenePos());
+    QCOMPARE(bus->points().last(), m_b->pinByText("in")->scenePos());
+    m_a->setPos(-to);
+    QCOMPARE(bus->points().first(), m_a->pinByText("out")->scenePos());
+    QCOMPARE(bus->points().last(), m_b->pinByText("in")->scenePos());
 }
 
 void TestBlockView::movingABlockRepaintsWhereItsDecorationWas()
