@@ -687,8 +687,13 @@ void SQLTableWidget::on_view_clicked(QModelIndex index)
 
 void SQLTableWidget::setConnectionName(QString conn_name)
 {
+    const bool changed = conn_name != connectionName;
     connectionName = conn_name;
     installDelegate();
+    // A form sets its properties in declaration order, the table name first: that table was
+    // looked for on the connection before, and the rows shown must not depend on the order.
+    if (changed && !tableName.isEmpty())
+        setTableName(tableName);
 }
 
 bool SQLTableWidget::lineNewVisible() const { return ui->widgetNew->isVisibleTo(ui->pageTable); }

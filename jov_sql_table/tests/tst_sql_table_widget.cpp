@@ -4,6 +4,7 @@
 #include "sql_table_widget.h"
 #include "sql_uni_edit.h"
 #include "test_database.h"
+#include "ui_table_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <QSqlDatabase>
 
 #include <memory>
 
@@ -60,6 +63,7 @@ class TestSqlTableWidget : public QObject {
 private:
     std::unique_ptr<TestDatabase> test;
     std::unique_ptr<SQLTableWidget> widget;
+    std::unique_ptr<QWidget> form;
 
     bool isSqlite() const { return !test->isMariaDB(); }
 
@@ -146,7 +150,11 @@ private:
 private slots:
     void cleanup()
     {
+        form.reset();
         widget.reset();
+        for (const QString& name : QStringList {
+                 QStringLiteral("garage"), QLatin1String(QSqlDatabase::defaultConnection) })
+            QSqlDatabase::removeDatabase(name);
         test.reset();
     }
 
@@ -184,6 +192,8 @@ private slots:
     void tableNameLetterCase();
     void labelsFollowRowHeader_data();
     void labelsFollowRowHeader();
+    void propertyOrder_data();
+    void propertyOrder();
     void formAndIcons();
 };
 
@@ -779,6 +789,79 @@ void TestSqlTableWidget::labelsFollowRowHeader()
         QTRY_VERIFY(rowHeader->width() + 2 > firstWidth);
     QTRY_COMPARE(labelNew->width(), rowHeader->width() + 2);
     QCOMPARE(labelFilter->width(), labelNew->width());
+}
+
+void TestSqlTableWidget::propertyOrder_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("defaultHasTable");
+    for (const QString& driver : TestDatabase::drivers()) {
+        for (const char* order : { "table first", "connection first", "uic form" }) {
+            QTest::addRow("%s: %s, no default connection", qPrintable(driver), order)
+                << driver << QString::fromLatin1(order) << false;
+            QTest::addRow("%s: %s, cars on the default connection", qPrintable(driver), order)
+                << driver << QString::fromLatin1(order) << true;
+        }
+    }
+}
+
+// A form sets tableName before connectionName. The rows shown must be those of the named
+// connection, whatever the default connection holds and whichever setter came first.
+void TestSqlTableWidget::propertyOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(bool, defaultHasTable);
+    CHECKED(openDriver());
+    QCOMPARE(run({ QStringLiteral("DROP TABLE IF EXISTS cars"),
+                 QStringLiteral("CREATE TABLE cars (id INTEGER PRIMARY KEY, name VARCHAR(16))"),
+                 QStringLiteral("INSERT INTO cars VALUES (1,'named'),(2,'named')") }),
+        QString());
+    QSqlDatabase garage = QSqlDatabase::cloneDatabase(test->db(), QStringLiteral("garage"));
+    QVERIFY2(garage.open(), qPrintable(garage.lastError().text()));
+    if (defaultHasTable) {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        other.setDatabaseName(test->filePath(QStringLiteral("default.sqlite")));
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(QStringLiteral(
+            "CREATE TABLE cars (id INTEGER PRIMARY KEY, name VARCHAR(16), extra INTEGER)")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO cars VALUES (7,'default',0)")));
+    }
+
+    SQLTableWidget* shown = nullptr;
+    if (order == QLatin1String("uic form")) {
+        form = std::make_unique<QWidget>();
+        Ui_TableForm ui;
+        ui.setupUi(form.get());
+        shown = ui.tableSQL;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    } else {
+        widget = std::make_unique<SQLTableWidget>();
+        if (order == QLatin1String("table first")) {
+            widget->setTableName(QStringLiteral("cars"));
+            widget->setConnectionName(QStringLiteral("garage"));
+        } else {
+            widget->setConnectionName(QStringLiteral("garage"));
+            widget->setTableName(QStringLiteral("cars"));
+        }
+        shown = widget.get();
+        widget->resize(700, 400);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    }
+    QCOMPARE(shown->getConnectionName(), QStringLiteral("garage"));
+    QCOMPARE(shown->getTableName(), QStringLiteral("cars"));
+    // At once, not after a retry of the missing table.
+    QCOMPARE(shown->findChild<QStackedWidget*>()->currentIndex(), 1);
+    QCOMPARE(ids(shown->tableView()->model()), QList<int>({ 1, 2 }));
+    QCOMPARE(shown->tableView()->model()->columnCount(), 2);
+    QCOMPARE(shown->findChildren<SQLNewEdit*>().size(), 2);
+    QCOMPARE(shown->findChildren<SQLFilterEdit*>().size(), 2);
+    // The retry timer of the first, failed look must not bring the other table back.
+    QTest::qWait(1200);
+    QCOMPARE(ids(shown->tableView()->model()), QList<int>({ 1, 2 }));
 }
 
 void TestSqlTableWidget::formAndIcons()
