@@ -82,6 +82,9 @@ void TestMainWindowRendered::init()
     // Each frame advances the scene by a whole second: the camera's flight ends in the first
     // frame, and every run draws the same pictures.
     view->setFixedFrameTime(1.0);
+    // The panel beside the view is as wide as its texts in the fonts at hand; a view of fixed
+    // size keeps the pictures comparable wherever the test runs.
+    view->setFixedSize(640, 560);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QSignalSpy frames(view, &QOpenGLWidget::frameSwapped);
