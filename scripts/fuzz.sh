@@ -19,7 +19,7 @@ cxx=${FUZZ_CXX:-clang++}
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZI_FUZZ=ON -DZI_BUILD_TESTS=OFF -DZI_BUILD_BENCH=OFF \
-    -DZI_BUILD_PLUGINS=OFF \
+    -DZI_BUILD_SCENE=ON -DZI_BUILD_PLUGINS=OFF \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-$cores}"
 

@@ -113,6 +113,8 @@ ZiDumper::ZiDumper(QWidget* parent)
 {
     setupUi(this);
     treeDump->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Made now rather than by the first message, so that the tree does not shrink under it.
+    statusBar();
 }
 
 void ZiDumper::changeEvent(QEvent* event)
