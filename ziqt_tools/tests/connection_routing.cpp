@@ -118,6 +118,7 @@ private slots:
     void busesStayClearOfBlocksAndTexts_data();
     void busesStayClearOfBlocksAndTexts();
     void busBetweenFacingPinsIsStraight();
+    void crossedBusesTakeLanesOfTheirOwn();
     void placingAmongManyBlocksMatchesSteppingDown();
 
 private:
@@ -228,6 +229,43 @@ void TestConnectionRouting::busBetweenFacingPinsIsStraight()
     QCOMPARE(m_view->buses().first()->points(),
         QPolygonF() << device->pinByText("read")->scenePos()
                     << filter->pinByText("in")->scenePos());
+}
+
+void TestConnectionRouting::crossedBusesTakeLanesOfTheirOwn()
+{
+    // Each filter writes into the device of the other row: both buses come round to the
+    // left of the devices, where one lane would serve both.
+    BlockItem* upper = addBlock(m_view, { 1, "upper", { 0, 0 } });
+    BlockItem* lower = addBlock(m_view, { 1, "lower", { 0, 100 } });
+    BlockItem* first = addBlock(m_view, { 2, "first", { 200, 0 } });
+    BlockItem* second = addBlock(m_view, { 2, "second", { 200, 100 } });
+    m_view->centerOn(100, 50);
+    drag(viewPoint(second->pinByText("out")->scenePos()),
+        viewPoint(upper->pinByText("write")->scenePos()));
+    drag(viewPoint(first->pinByText("out")->scenePos()),
+        viewPoint(lower->pinByText("write")->scenePos()));
+    QCOMPARE(m_view->buses().size(), 2);
+    QVERIFY2(legibilityFaults(*m_view).isEmpty(), qPrintable(legibilityFaults(*m_view)));
+
+    const QPolygonF a = m_view->buses().at(0)->points();
+    const QPolygonF b = m_view->buses().at(1)->points();
+    for (int i = 1; i < a.size(); ++i)
+        for (int j = 1; j < b.size(); ++j) {
+            const QLineF s(a.at(i - 1), a.at(i));
+            const QLineF t(b.at(j - 1), b.at(j));
+            qreal shared = 0;
+            if (s.y1() == s.y2() && t.y1() == t.y2() && s.y1() == t.y1())
+                shared = qMin(qMax(s.x1(), s.x2()), qMax(t.x1(), t.x2()))
+                    - qMax(qMin(s.x1(), s.x2()), qMin(t.x1(), t.x2()));
+            else if (s.x1() == s.x2() && t.x1() == t.x2() && s.x1() == t.x1())
+                shared = qMin(qMax(s.y1(), s.y2()), qMax(t.y1(), t.y2()))
+                    - qMax(qMin(s.y1(), s.y2()), qMin(t.y1(), t.y2()));
+            QVERIFY2(shared <= 0,
+                qPrintable(QString("runs %1 of the first and %2 of the second bus share %3")
+                               .arg(i)
+                               .arg(j)
+                               .arg(shared)));
+        }
 }
 
 void TestConnectionRouting::placingAmongManyBlocksMatchesSteppingDown()
