@@ -8,6 +8,20 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QTimeEdit>
+#include <charconv>
+
+namespace {
+
+// The shortest text that reads back as the same float; as a double it would show the digits of
+// the float's binary value (0.1f as 0.10000000149011612).
+QString shortestFloatText(float value)
+{
+    char text[64];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof(text), value);
+    return QString::fromLatin1(text, end.ptr - text);
+}
+
+} // namespace
 
 SQLItemDelegate::SQLItemDelegate(QList<ColumnProperties>& columns, QVector<int>& columnMap,
     bool& readOnly, const QString& connectionName, QObject* parent)
@@ -80,6 +94,12 @@ QString SQLItemDelegate::displayText(const QVariant& value, const QLocale& local
         return value.toTime().toString(QStringLiteral("hh:mm:ss"));
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    // Qt's six significant digits would show 1234567.0 as 1.23457e+06: the cell shows every
+    // digit the value has, as its editor does.
+    case QMetaType::Double:
+        return SQLFloatSpinBox::shortestText(value.toDouble());
+    case QMetaType::Float:
+        return shortestFloatText(value.toFloat());
     default:
         return QStyledItemDelegate::displayText(value, locale);
     }

@@ -91,6 +91,38 @@ private slots:
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("3"));
     }
 
+    void numbersShowEveryDigit_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seven digits, no exponent") << QVariant(1234567.0) << "1234567";
+        QTest::newRow("two decimals") << QVariant(12345.67) << "12345.67";
+        QTest::newRow("0.1") << QVariant(0.1) << "0.1";
+        QTest::newRow("17 digits") << QVariant(0.1 + 0.2) << "0.30000000000000004";
+        QTest::newRow("negative") << QVariant(-2.5) << "-2.5";
+        QTest::newRow("tiny") << QVariant(1e-300) << "1e-300";
+        QTest::newRow("smallest denormal") << QVariant(5e-324) << "5e-324";
+        QTest::newRow("large") << QVariant(1e20) << "1e+20";
+        QTest::newRow("largest") << QVariant(1.7976931348623157e308) << "1.7976931348623157e+308";
+        QTest::newRow("float 0.1") << QVariant(0.1f) << "0.1";
+        QTest::newRow("float, eight digits") << QVariant(16777216.0f) << "16777216";
+    }
+
+    // Six significant digits would show a value other than the stored one; the texts are in the
+    // C locale's form the editors show and SQL reads, whatever the view's locale.
+    void numbersShowEveryDigit()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        SQLItemDelegate delegate(columns, columnMap, readOnly, QStringLiteral("none"));
+        QCOMPARE(delegate.displayText(value, QLocale::c()), text);
+        QCOMPARE(delegate.displayText(value, QLocale(QLocale::German)), text);
+        if (value.typeId() == QMetaType::Double)
+            QCOMPARE(text.toDouble(), value.toDouble());
+        else
+            QCOMPARE(text.toFloat(), value.toFloat());
+    }
+
     void dateTimeEditorsAndTexts()
     {
         SQLItemDelegate delegate(columns, columnMap, readOnly, QStringLiteral("none"));

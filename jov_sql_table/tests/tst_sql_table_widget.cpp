@@ -20,6 +20,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +195,8 @@ private slots:
     void labelsFollowRowHeader();
     void propertyOrder_data();
     void propertyOrder();
+    void doublesShownExactly_data();
+    void doublesShownExactly();
     void formAndIcons();
 };
 
@@ -862,6 +865,57 @@ void TestSqlTableWidget::propertyOrder()
     // The retry timer of the first, failed look must not bring the other table back.
     QTest::qWait(1200);
     QCOMPARE(ids(shown->tableView()->model()), QList<int>({ 1, 2 }));
+}
+
+void TestSqlTableWidget::doublesShownExactly_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("cells, related cells, relation lists");
+}
+
+void TestSqlTableWidget::doublesShownExactly()
+{
+    CHECKED(openDriver());
+    const QStringList values = { QStringLiteral("1234567"), QStringLiteral("12345.67"),
+        QStringLiteral("1e-300"), QStringLiteral("0.30000000000000004") };
+    QStringList units;
+    QStringList measures;
+    for (int i = 0; i < values.size(); ++i) {
+        units.append(QStringLiteral("(%1,%2)").arg(i + 1).arg(values.at(i)));
+        measures.append(QStringLiteral("(%1,%2,%1)").arg(i + 1).arg(values.at(i)));
+    }
+    const QString failed = run({ QStringLiteral("DROP TABLE IF EXISTS measures"),
+        QStringLiteral("DROP TABLE IF EXISTS units"),
+        QStringLiteral("CREATE TABLE units (id INTEGER PRIMARY KEY, factor DOUBLE)"),
+        QStringLiteral("INSERT INTO units VALUES ") + units.join(QLatin1Char(',')),
+        QStringLiteral("CREATE TABLE measures (id INTEGER PRIMARY KEY, v DOUBLE, unit INTEGER)"),
+        QStringLiteral("INSERT INTO measures VALUES ") + measures.join(QLatin1Char(',')) });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    CHECKED(showWidget(QStringLiteral("measures")));
+    QVERIFY(widget->addRelation(QStringLiteral("unit"), QStringLiteral("units"),
+        QStringLiteral("id"), QStringLiteral("factor")));
+
+    const QTableView* view = widget->tableView();
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(view->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(model()->rowCount(), values.size());
+    for (int row = 0; row < values.size(); ++row) {
+        for (int column : { 1, 2 }) {
+            const QModelIndex cell = model()->index(row, column);
+            QCOMPARE(delegate->displayText(cell.data(), view->locale()), values.at(row));
+        }
+    }
+    // The relation's lists in the new-record line and the filter line.
+    const QList<QComboBox*> lists
+        = { widget->findChildren<SQLNewEdit*>().at(2)->findChild<QComboBox*>(),
+              filterOf(2)->findChild<SQLUniEdit*>()->findChild<QComboBox*>() };
+    for (const QComboBox* list : lists) {
+        QVERIFY(list);
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts.append(list->itemText(i));
+        QCOMPARE(texts, values);
+    }
 }
 
 void TestSqlTableWidget::formAndIcons()
