@@ -354,6 +354,23 @@ def demo_scene(texture="CHECKER.BMP", lights=3):
     return scene
 
 
+def grid_scene(count=10, segments=48, lights=1):
+    """A heavier scene for timing: count x count spheres on a ground, lit by omni lights."""
+    scene = Scene()
+    scene.add_material(Material("ground", diffuse=(0.8, 0.8, 0.8), shininess=0.1))
+    scene.add_material(Material("ball", diffuse=(0.8, 0.3, 0.2), shininess=0.6))
+    scene.add_mesh(plane("ground", (count * 3 + 3, count * 3 + 3), material="ground"))
+    for i in range(count):
+        for j in range(count):
+            scene.add_mesh(uv_sphere("ball%03d" % (i * count + j), 1.0, segments=segments,
+                                     rings=segments // 2, material="ball",
+                                     position=((i - count / 2) * 3 + 1.5, (j - count / 2) * 3 + 1.5,
+                                               1)))
+    for k in range(lights):
+        scene.add_light("omni%02d" % (k + 1), (count * 1.5 - 4 * k, -count * 2, count * 2))
+    return scene
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     sub = parser.add_subparsers(dest="command", required=True)
@@ -361,7 +378,17 @@ def main():
     demo.add_argument("output")
     demo.add_argument("--lights", type=int, default=3, help="omni lights, 0 to 4 (default 3)")
     demo.add_argument("--no-texture", action="store_true", help="leave the texture file out")
+    grid = sub.add_parser("grid", help="write a grid of spheres, for benchmarks")
+    grid.add_argument("output")
+    grid.add_argument("--count", type=int, default=10, help="spheres per side (default 10)")
+    grid.add_argument("--segments", type=int, default=48, help="segments per sphere (default 48)")
+    grid.add_argument("--lights", type=int, default=1, help="omni lights (default 1)")
     args = parser.parse_args()
+    if args.command == "grid":
+        size = grid_scene(max(1, args.count), max(3, args.segments), max(0, args.lights)).save(
+            args.output)
+        print("%s: %d bytes" % (args.output, size))
+        return
     scene = demo_scene(lights=max(0, min(4, args.lights)))
     size = scene.save(args.output)
     if not args.no_texture:

@@ -1,4 +1,6 @@
-// Blinn-Phong point lights with shadow maps, shared by the forward and deferred shaders.
+// Blinn-Phong point lights with shadow maps, shared by the forward and deferred shaders. The
+// program is built in variants: SHADOWS and SOFT_SHADOWS leave out what a frame does not use,
+// since a software rasteriser runs both sides of a branch.
 const int MAX_LIGHTS = 8;
 const int MAX_SHADOWS = 2;
 uniform int lightCount;
@@ -8,7 +10,6 @@ uniform float lightRange[MAX_LIGHTS];
 uniform int lightShadow[MAX_LIGHTS];
 uniform mat4 shadowMatrix[MAX_SHADOWS];
 uniform sampler2DShadow shadowMap[MAX_SHADOWS];
-uniform bool softShadows;
 uniform float shadowTexel;
 // Penumbra width of soft shadows, in shadow-map coordinates: the same whatever the map's size.
 const float softRadius = 0.006;
@@ -38,12 +39,14 @@ float shadowFactor(int index, vec3 position, vec3 normal, vec3 toLight)
         return 1.0;
     float slope = 1.0 - max(dot(normal, toLight), 0.0);
     coord.z -= 0.0015 + 0.004 * slope;
-    if (!softShadows)
-        return sampleShadow(index, coord);
+#ifdef SOFT_SHADOWS
     float lit = 0.0;
     for (int i = 0; i < 16; ++i)
         lit += sampleShadow(index, vec3(coord.xy + poisson[i] * softRadius, coord.z));
     return lit / 16.0;
+#else
+    return sampleShadow(index, coord);
+#endif
 }
 
 vec3 shade(vec3 position, vec3 normal, vec3 albedo, vec3 specular, float shininess)
@@ -58,8 +61,11 @@ vec3 shade(vec3 position, vec3 normal, vec3 albedo, vec3 specular, float shinine
         if (diffuse <= 0.0)
             continue;
         float attenuation = 1.0 / (1.0 + (dist / lightRange[i]) * (dist / lightRange[i]));
-        float lit = lightShadow[i] >= 0 ? shadowFactor(lightShadow[i], position, normal, toLight)
-                                        : 1.0;
+        float lit = 1.0;
+#ifdef SHADOWS
+        if (lightShadow[i] >= 0)
+            lit = shadowFactor(lightShadow[i], position, normal, toLight);
+#endif
         vec3 halfway = normalize(toLight + view);
         float spec = pow(max(dot(normal, halfway), 0.0), shininess)
             * (shininess + 8.0) / 25.0;

@@ -1,7 +1,6 @@
 #version 330 core
 in vec2 uv;
 uniform sampler2D hdrColor;
-uniform sampler2D sceneDepth;
 uniform sampler2D bloomColor;
 uniform bool bloom;
 uniform bool hdr;
@@ -13,12 +12,15 @@ const float whitePoint = 8.0;
 
 void main()
 {
-    // The background keeps its colour whatever the exposure.
-    if (texture(sceneDepth, uv).r >= 1.0) {
+    // Alpha is the scene's coverage: the background keeps its colour whatever the exposure,
+    // and shows through what is seen through.
+    vec4 scene = texture(hdrColor, uv);
+    float coverage = clamp(scene.a, 0.0, 1.0);
+    if (coverage <= 0.0) {
         fragColor = vec4(background, 1.0);
         return;
     }
-    vec3 color = texture(hdrColor, uv).rgb;
+    vec3 color = scene.rgb;
     if (hdr) {
         color *= exposure;
         if (bloom)
@@ -33,5 +35,5 @@ void main()
     } else {
         color = pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2));
     }
-    fragColor = vec4(clamp(color, 0.0, 1.0), 1.0);
+    fragColor = vec4(mix(background, clamp(color, 0.0, 1.0), coverage), 1.0);
 }

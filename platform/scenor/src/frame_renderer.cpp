@@ -75,38 +75,79 @@ unsigned FrameRenderer::outputFbo() const { return m_view->defaultFramebufferObj
 
 void FrameRenderer::freePrograms()
 {
-    QOpenGLShaderProgram** programs[] = { &m_forward, &m_gbufferProgram, &m_ambient, &m_light,
-        &m_depth, &m_mask, &m_tonemap, &m_bright, &m_blur, &m_luminance, &m_halo, &m_fxaa };
-    for (QOpenGLShaderProgram** p : programs) {
-        delete *p;
-        *p = nullptr;
+    for (int i = 0; i < ProgramCount; ++i) {
+        for (int v = 0; v < VariantCount; ++v) {
+            delete m_programs[i][v];
+            m_programs[i][v] = nullptr;
+            m_programFailed[i][v] = false;
+        }
     }
-    m_programsReady = false;
 }
 
-bool FrameRenderer::buildPrograms()
+QOpenGLShaderProgram* FrameRenderer::program(ProgramKind kind)
 {
-    freePrograms();
-    const Scenor* v = m_view;
-    const QString scene = QStringLiteral("scene.vert"), screen = QStringLiteral("fullscreen.vert");
-    m_forward = ShaderBuilder::build(v, scene, QStringLiteral("forward.frag"));
-    m_depth = ShaderBuilder::build(v, QStringLiteral("depth.vert"), QStringLiteral("depth.frag"));
-    m_mask = ShaderBuilder::build(v, QStringLiteral("depth.vert"), QStringLiteral("mask.frag"));
-    m_tonemap = ShaderBuilder::build(v, screen, QStringLiteral("tonemap.frag"));
-    m_bright = ShaderBuilder::build(v, screen, QStringLiteral("bright.frag"));
-    m_blur = ShaderBuilder::build(v, screen, QStringLiteral("blur.frag"));
-    m_luminance = ShaderBuilder::build(v, screen, QStringLiteral("luminance.frag"));
-    m_halo = ShaderBuilder::build(v, screen, QStringLiteral("halo.frag"));
-    m_fxaa = ShaderBuilder::build(v, screen, QStringLiteral("fxaa.frag"));
-    bool ok = m_forward && m_depth && m_mask && m_tonemap && m_bright && m_blur && m_luminance
-        && m_halo && m_fxaa;
-    if (m_mode == Deferred) {
-        m_gbufferProgram = ShaderBuilder::build(v, scene, QStringLiteral("gbuffer.frag"));
-        m_ambient = ShaderBuilder::build(v, screen, QStringLiteral("deferred_ambient.frag"));
-        m_light = ShaderBuilder::build(v, screen, QStringLiteral("deferred_light.frag"));
-        ok = ok && m_gbufferProgram && m_ambient && m_light;
-    }
-    m_programsReady = ok;
+    const bool lit = kind == ForwardProgram || kind == LightProgram;
+    const Variant variant = lit ? litVariant() : NoShadows;
+    QOpenGLShaderProgram*& slot = m_programs[kind][variant];
+    if (slot || m_programFailed[kind][variant])
+        return slot;
+    static const char* const files[ProgramCount][2] = {
+        { "scene.vert", "forward.frag" },
+        { "scene.vert", "gbuffer.frag" },
+        { "fullscreen.vert", "deferred_ambient.frag" },
+        { "fullscreen.vert", "deferred_light.frag" },
+        { "depth.vert", "depth.frag" },
+        { "depth.vert", "mask.frag" },
+        { "fullscreen.vert", "tonemap.frag" },
+        { "fullscreen.vert", "bright.frag" },
+        { "fullscreen.vert", "blur.frag" },
+        { "fullscreen.vert", "luminance.frag" },
+        { "fullscreen.vert", "halo.frag" },
+        { "fullscreen.vert", "fxaa.frag" },
+    };
+    QStringList defines;
+    if (variant != NoShadows)
+        defines << QStringLiteral("SHADOWS");
+    if (variant == SoftShadows)
+        defines << QStringLiteral("SOFT_SHADOWS");
+    slot = ShaderBuilder::build(
+        m_view, QLatin1String(files[kind][0]), QLatin1String(files[kind][1]), defines);
+    m_programFailed[kind][variant] = !slot;
+    return slot;
+}
+
+FrameRenderer::Variant FrameRenderer::litVariant() const
+{
+    if (!m_view->shadows())
+        return NoShadows;
+    return m_view->softShadows() ? SoftShadows : HardShadows;
+}
+
+bool FrameRenderer::drawsDirectly() const
+{
+    return m_mode == Forward && !m_view->hdr() && !m_view->fxaa() && !m_view->msaa();
+}
+
+bool FrameRenderer::buildFramePrograms()
+{
+    QList<ProgramKind> needed { ForwardProgram };
+    if (!drawsDirectly())
+        needed << TonemapProgram;
+    if (m_mode == Deferred)
+        needed << GBufferProgram << AmbientProgram << LightProgram;
+    if (m_view->shadows())
+        needed << DepthProgram;
+    if (m_view->selectionHalo() && m_view->selectedObject())
+        needed << MaskProgram << HaloProgram;
+    if (m_view->hdr() && m_view->bloom())
+        needed << BrightProgram << BlurProgram;
+    if (m_view->hdr() && m_view->accommodation())
+        needed << LuminanceProgram;
+    if (m_view->fxaa())
+        needed << FxaaProgram;
+    bool ok = true;
+    for (ProgramKind kind : std::as_const(needed))
+        ok = program(kind) && ok;
     return ok;
 }
 
@@ -223,10 +264,10 @@ bool FrameRenderer::prepare()
         m_gpuReady = true;
     }
     if (m_reloadShaders) {
-        buildPrograms();
+        freePrograms();
         m_reloadShaders = false;
     }
-    if (!m_programsReady)
+    if (!buildFramePrograms())
         return false;
     if (m_view->reinitRequested() || m_builtSize != outputSize() || m_builtMsaa != m_view->msaa()
         || m_builtShadowSize != qBound(16, m_view->shadowmapSize(), 8192)) {
@@ -264,7 +305,8 @@ void FrameRenderer::render()
     if (m_view->hdr() && m_view->bloom())
         renderBloom();
     const bool post = m_view->fxaa();
-    renderToneMapped(post ? m_ldr.fbo() : outputFbo());
+    if (!drawsDirectly())
+        renderToneMapped(post ? m_ldr.fbo() : outputFbo());
     renderHalo(post ? m_ldr.fbo() : outputFbo());
     if (post)
         renderFxaa();
@@ -301,7 +343,7 @@ void FrameRenderer::renderShadows()
         return;
     const QVector3D center = bounds.center();
     const float radius = qMax(0.01f, bounds.extents.length() / 2);
-    m_depth->bind();
+    program(DepthProgram)->bind();
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
     gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -327,11 +369,11 @@ void FrameRenderer::renderShadows()
         gl->glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
         gl->glViewport(0, 0, target.size, target.size);
         gl->glClear(GL_DEPTH_BUFFER_BIT);
-        m_depth->setUniformValue("viewProjection", m_lights.shadowMatrix[slot]);
+        program(DepthProgram)->setUniformValue("viewProjection", m_lights.shadowMatrix[slot]);
         for (const DrawList::Item& item : std::as_const(m_list.opaque)) {
             if (!item.object->castShadows())
                 continue;
-            m_depth->setUniformValue("model", item.world);
+            program(DepthProgram)->setUniformValue("model", item.world);
             item.object->draw(gl);
         }
     }
@@ -380,8 +422,8 @@ void FrameRenderer::renderDynamicCubes()
             gl->glClearColor(bg.x(), bg.y(), bg.z(), 1);
             gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             gl->glEnable(GL_DEPTH_TEST);
-            drawLit(
-                m_forward, m_list.opaque, projection * cubeFaceView(face, eye), eye, item.object);
+            drawLit(program(ForwardProgram), m_list.opaque, projection * cubeFaceView(face, eye),
+                eye, item.object);
         }
         m_frameCubes.insert(item.object, cube.texture);
     }
@@ -417,7 +459,6 @@ void FrameRenderer::setLights(QOpenGLShaderProgram* p, bool withShadows)
         gl->glActiveTexture(GL_TEXTURE0 + ShadowUnit + i);
         gl->glBindTexture(GL_TEXTURE_2D, m_shadows[i].texture);
     }
-    p->setUniformValue("softShadows", m_view->softShadows());
     p->setUniformValue("shadowTexel", 1.f / float(qMax(1, m_builtShadowSize)));
 }
 
@@ -468,8 +509,10 @@ void FrameRenderer::drawLit(QOpenGLShaderProgram* p, const QList<DrawList::Item>
     p->setUniformValue("ambientColor", linear(m_view->ambientColor()));
     p->setUniformValue("diffuseMap", int(DiffuseUnit));
     p->setUniformValue("environmentMap", int(EnvironmentUnit));
-    if (p == m_forward)
+    if (p == program(ForwardProgram)) {
         setLights(p, skip == nullptr);
+        p->setUniformValue("directOutput", m_directPass && skip == nullptr);
+    }
     for (const DrawList::Item& item : items) {
         if (item.object == skip)
             continue;
@@ -487,14 +530,28 @@ void FrameRenderer::renderForwardScene()
 {
     QOpenGLFunctions_3_3_Core* gl = m_view->gl();
     const bool msaa = m_sceneMultisampled.isValid();
+    m_directPass = drawsDirectly();
+    if (m_directPass) {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, outputFbo());
+        gl->glViewport(0, 0, outputSize().width(), outputSize().height());
+        const QColor bg = m_view->backgroundColor();
+        gl->glClearColor(bg.redF(), bg.greenF(), bg.blueF(), 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl->glEnable(GL_DEPTH_TEST);
+        gl->glDisable(GL_BLEND);
+        renderLitOpaque();
+        renderSceneExtras();
+        m_directPass = false;
+        return;
+    }
     (msaa ? m_sceneMultisampled : m_scene).bind();
     const QVector3D bg = linear(m_view->backgroundColor());
-    gl->glClearColor(bg.x(), bg.y(), bg.z(), 1);
+    // Alpha 0: nothing covers the background yet.
+    gl->glClearColor(bg.x(), bg.y(), bg.z(), 0);
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
-    drawLit(m_forward, m_list.opaque, m_view->projectionMatrix() * m_view->viewMatrix(),
-        m_view->camera().position(), nullptr);
+    renderLitOpaque();
     renderSceneExtras();
     if (msaa) {
         const QSize s = m_scene.size();
@@ -507,19 +564,28 @@ void FrameRenderer::renderForwardScene()
     }
 }
 
+void FrameRenderer::renderLitOpaque()
+{
+    // No depth pre-pass: on a software rasteriser the second geometry pass costs more than the
+    // shading of hidden surfaces it saves.
+    drawLit(program(ForwardProgram), m_list.opaque,
+        m_view->projectionMatrix() * m_view->viewMatrix(), m_view->camera().position(), nullptr);
+}
+
 void FrameRenderer::renderSceneExtras()
 {
     QOpenGLFunctions_3_3_Core* gl = m_view->gl();
     const QMatrix4x4 vp = m_view->projectionMatrix() * m_view->viewMatrix();
     const QVector3D eye = m_view->camera().position();
     gl->glEnable(GL_DEPTH_TEST);
-    drawLit(m_forward, m_list.overlay, vp, eye, nullptr);
+    drawLit(program(ForwardProgram), m_list.overlay, vp, eye, nullptr);
     if (m_list.transparent.isEmpty())
         return;
     gl->glEnable(GL_BLEND);
-    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Colour blends by opacity; alpha adds up the coverage the tone mapping reads.
+    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl->glDepthMask(GL_FALSE);
-    drawLit(m_forward, m_list.transparent, vp, eye, nullptr);
+    drawLit(program(ForwardProgram), m_list.transparent, vp, eye, nullptr);
     gl->glDepthMask(GL_TRUE);
     gl->glDisable(GL_BLEND);
 }
@@ -532,12 +598,12 @@ void FrameRenderer::renderDeferredScene()
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
-    drawLit(m_gbufferProgram, m_list.opaque, m_view->projectionMatrix() * m_view->viewMatrix(),
-        m_view->camera().position(), nullptr);
+    drawLit(program(GBufferProgram), m_list.opaque,
+        m_view->projectionMatrix() * m_view->viewMatrix(), m_view->camera().position(), nullptr);
 
     m_scene.bind();
     const QVector3D bg = linear(m_view->backgroundColor());
-    gl->glClearColor(bg.x(), bg.y(), bg.z(), 1);
+    gl->glClearColor(bg.x(), bg.y(), bg.z(), 0);
     gl->glClear(GL_COLOR_BUFFER_BIT);
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDepthMask(GL_FALSE);
@@ -548,28 +614,29 @@ void FrameRenderer::renderDeferredScene()
     // Only the pixels the scene covers are shaded: the screen triangle lies on the far plane.
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDepthFunc(GL_GREATER);
-    m_ambient->bind();
-    m_ambient->setUniformValue("gAlbedo", int(GBufferUnit));
-    m_ambient->setUniformValue("gConstant", int(GBufferUnit + 4));
-    m_ambient->setUniformValue("ambientColor", linear(m_view->ambientColor()));
+    program(AmbientProgram)->bind();
+    program(AmbientProgram)->setUniformValue("gAlbedo", int(GBufferUnit));
+    program(AmbientProgram)->setUniformValue("gConstant", int(GBufferUnit + 4));
+    program(AmbientProgram)->setUniformValue("ambientColor", linear(m_view->ambientColor()));
     drawFullscreen();
     // Each light adds its share.
     gl->glEnable(GL_BLEND);
     gl->glBlendFunc(GL_ONE, GL_ONE);
-    m_light->bind();
-    m_light->setUniformValue("gAlbedo", int(GBufferUnit));
-    m_light->setUniformValue("gNormal", int(GBufferUnit + 1));
-    m_light->setUniformValue("gPosition", int(GBufferUnit + 2));
-    m_light->setUniformValue("gSpecular", int(GBufferUnit + 3));
-    m_light->setUniformValue("cameraPosition", m_view->camera().position());
-    setLights(m_light, true);
+    program(LightProgram)->bind();
+    program(LightProgram)->setUniformValue("gAlbedo", int(GBufferUnit));
+    program(LightProgram)->setUniformValue("gNormal", int(GBufferUnit + 1));
+    program(LightProgram)->setUniformValue("gPosition", int(GBufferUnit + 2));
+    program(LightProgram)->setUniformValue("gSpecular", int(GBufferUnit + 3));
+    program(LightProgram)->setUniformValue("cameraPosition", m_view->camera().position());
+    setLights(program(LightProgram), true);
     const LightSet all = m_lights;
     for (int i = 0; i < all.count; ++i) {
-        m_light->setUniformValue("lightCount", 1);
-        m_light->setUniformValue("lightPosition[0]", all.positions[i]);
-        m_light->setUniformValue("lightRadiance[0]", all.radiance[i]);
-        m_light->setUniformValue("lightRange[0]", all.ranges[i]);
-        m_light->setUniformValue("lightShadow[0]", m_view->shadows() ? all.shadowSlot[i] : -1);
+        program(LightProgram)->setUniformValue("lightCount", 1);
+        program(LightProgram)->setUniformValue("lightPosition[0]", all.positions[i]);
+        program(LightProgram)->setUniformValue("lightRadiance[0]", all.radiance[i]);
+        program(LightProgram)->setUniformValue("lightRange[0]", all.ranges[i]);
+        program(LightProgram)
+            ->setUniformValue("lightShadow[0]", m_view->shadows() ? all.shadowSlot[i] : -1);
         drawFullscreen();
     }
     gl->glDisable(GL_BLEND);
@@ -594,10 +661,10 @@ void FrameRenderer::updateExposure()
     m_lum.bind();
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
-    m_luminance->bind();
+    program(LuminanceProgram)->bind();
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, m_scene.texture(0));
-    m_luminance->setUniformValue("hdrColor", 0);
+    program(LuminanceProgram)->setUniformValue("hdrColor", 0);
     drawFullscreen();
     gl->glBindTexture(GL_TEXTURE_2D, m_lum.texture(0));
     gl->glGenerateMipmap(GL_TEXTURE_2D);
@@ -624,21 +691,22 @@ void FrameRenderer::renderBloom()
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
     m_bloom[0].bind();
-    m_bright->bind();
+    program(BrightProgram)->bind();
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, m_scene.texture(0));
-    m_bright->setUniformValue("hdrColor", 0);
-    m_bright->setUniformValue("exposure", float(m_view->exposure()));
+    program(BrightProgram)->setUniformValue("hdrColor", 0);
+    program(BrightProgram)->setUniformValue("exposure", float(m_view->exposure()));
     drawFullscreen();
-    m_blur->bind();
-    m_blur->setUniformValue("source", 0);
+    program(BlurProgram)->bind();
+    program(BlurProgram)->setUniformValue("source", 0);
     const QSize s = m_bloom[0].size();
     for (int pass = 0; pass < 4; ++pass) {
         const int from = pass % 2;
         m_bloom[1 - from].bind();
         gl->glBindTexture(GL_TEXTURE_2D, m_bloom[from].texture(0));
-        m_blur->setUniformValue("direction",
-            from == 0 ? QVector2D(1.f / s.width(), 0) : QVector2D(0, 1.f / s.height()));
+        program(BlurProgram)
+            ->setUniformValue("direction",
+                from == 0 ? QVector2D(1.f / s.width(), 0) : QVector2D(0, 1.f / s.height()));
         drawFullscreen();
     }
 }
@@ -651,21 +719,19 @@ void FrameRenderer::renderToneMapped(unsigned targetFbo)
     gl->glViewport(0, 0, out.width(), out.height());
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
-    m_tonemap->bind();
+    program(TonemapProgram)->bind();
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, m_scene.texture(0));
-    gl->glActiveTexture(GL_TEXTURE1);
-    gl->glBindTexture(GL_TEXTURE_2D, m_scene.depthTexture());
     gl->glActiveTexture(GL_TEXTURE2);
     gl->glBindTexture(GL_TEXTURE_2D, m_bloom[0].texture(0));
-    m_tonemap->setUniformValue("hdrColor", 0);
-    m_tonemap->setUniformValue("sceneDepth", 1);
-    m_tonemap->setUniformValue("bloomColor", 2);
-    m_tonemap->setUniformValue("bloom", m_view->hdr() && m_view->bloom());
-    m_tonemap->setUniformValue("hdr", m_view->hdr());
-    m_tonemap->setUniformValue("exposure", float(m_view->exposure()));
+    program(TonemapProgram)->setUniformValue("hdrColor", 0);
+    program(TonemapProgram)->setUniformValue("bloomColor", 2);
+    program(TonemapProgram)->setUniformValue("bloom", m_view->hdr() && m_view->bloom());
+    program(TonemapProgram)->setUniformValue("hdr", m_view->hdr());
+    program(TonemapProgram)->setUniformValue("exposure", float(m_view->exposure()));
     const QColor bg = m_view->backgroundColor();
-    m_tonemap->setUniformValue("background", QVector3D(bg.redF(), bg.greenF(), bg.blueF()));
+    program(TonemapProgram)
+        ->setUniformValue("background", QVector3D(bg.redF(), bg.greenF(), bg.blueF()));
     drawFullscreen();
 }
 
@@ -680,15 +746,16 @@ void FrameRenderer::renderHalo(unsigned targetFbo)
     gl->glClear(GL_COLOR_BUFFER_BIT);
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
-    m_mask->bind();
-    m_mask->setUniformValue("viewProjection", m_view->projectionMatrix() * m_view->viewMatrix());
+    program(MaskProgram)->bind();
+    program(MaskProgram)
+        ->setUniformValue("viewProjection", m_view->projectionMatrix() * m_view->viewMatrix());
     for (const DrawList::Item& item : m_list.solid()) {
         bool inside = false;
         for (const GLObjectBase* p = item.object; p && !inside; p = p->parentObject())
             inside = p == selected;
         if (!inside || !item.object->isSelectable())
             continue;
-        m_mask->setUniformValue("model", item.world);
+        program(MaskProgram)->setUniformValue("model", item.world);
         setPolygonMode(item.object);
         item.object->draw(gl);
     }
@@ -698,14 +765,16 @@ void FrameRenderer::renderHalo(unsigned targetFbo)
     gl->glViewport(0, 0, out.width(), out.height());
     gl->glEnable(GL_BLEND);
     gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m_halo->bind();
+    program(HaloProgram)->bind();
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, m_maskTarget.texture(0));
-    m_halo->setUniformValue("mask", 0);
-    m_halo->setUniformValue("texel", QVector2D(1.f / out.width(), 1.f / out.height()));
+    program(HaloProgram)->setUniformValue("mask", 0);
+    program(HaloProgram)
+        ->setUniformValue("texel", QVector2D(1.f / out.width(), 1.f / out.height()));
     const QColor c = m_view->haloColor();
-    m_halo->setUniformValue("haloColor", QVector4D(c.redF(), c.greenF(), c.blueF(), 1));
-    m_halo->setUniformValue("fillAlpha", float(m_view->haloFillAlpha()));
+    program(HaloProgram)
+        ->setUniformValue("haloColor", QVector4D(c.redF(), c.greenF(), c.blueF(), 1));
+    program(HaloProgram)->setUniformValue("fillAlpha", float(m_view->haloFillAlpha()));
     drawFullscreen();
     gl->glDisable(GL_BLEND);
 }
@@ -718,10 +787,11 @@ void FrameRenderer::renderFxaa()
     gl->glViewport(0, 0, out.width(), out.height());
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
-    m_fxaa->bind();
+    program(FxaaProgram)->bind();
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, m_ldr.texture(0));
-    m_fxaa->setUniformValue("source", 0);
-    m_fxaa->setUniformValue("texel", QVector2D(1.f / out.width(), 1.f / out.height()));
+    program(FxaaProgram)->setUniformValue("source", 0);
+    program(FxaaProgram)
+        ->setUniformValue("texel", QVector2D(1.f / out.width(), 1.f / out.height()));
     drawFullscreen();
 }

@@ -57,7 +57,6 @@ private:
     };
 
     bool prepare();
-    bool buildPrograms();
     void freePrograms();
     void buildTargets();
     void freeTargets();
@@ -69,6 +68,7 @@ private:
     void renderDynamicCubes();
     void renderForwardScene();
     void renderDeferredScene();
+    void renderLitOpaque();
     void renderSceneExtras();
     void updateExposure();
     void renderBloom();
@@ -89,19 +89,34 @@ private:
     Scenor* m_view;
     Mode m_mode;
     bool m_reloadShaders = true;
-    bool m_programsReady = false;
-    QOpenGLShaderProgram* m_forward = nullptr;
-    QOpenGLShaderProgram* m_gbufferProgram = nullptr;
-    QOpenGLShaderProgram* m_ambient = nullptr;
-    QOpenGLShaderProgram* m_light = nullptr;
-    QOpenGLShaderProgram* m_depth = nullptr;
-    QOpenGLShaderProgram* m_mask = nullptr;
-    QOpenGLShaderProgram* m_tonemap = nullptr;
-    QOpenGLShaderProgram* m_bright = nullptr;
-    QOpenGLShaderProgram* m_blur = nullptr;
-    QOpenGLShaderProgram* m_luminance = nullptr;
-    QOpenGLShaderProgram* m_halo = nullptr;
-    QOpenGLShaderProgram* m_fxaa = nullptr;
+    enum ProgramKind {
+        ForwardProgram,
+        GBufferProgram,
+        AmbientProgram,
+        LightProgram,
+        DepthProgram,
+        MaskProgram,
+        TonemapProgram,
+        BrightProgram,
+        BlurProgram,
+        LuminanceProgram,
+        HaloProgram,
+        FxaaProgram,
+        ProgramCount
+    };
+    // The program of a pass, built the first time a frame needs it; null when it fails to build.
+    QOpenGLShaderProgram* program(ProgramKind kind);
+    bool buildFramePrograms();
+    // Plain forward frames are drawn straight into the view's framebuffer, with no HDR buffer
+    // and no tone-mapping pass.
+    bool drawsDirectly() const;
+
+    // The lit programs' variants: without shadows, with hard or with soft ones.
+    enum Variant { NoShadows, HardShadows, SoftShadows, VariantCount };
+    Variant litVariant() const;
+
+    QOpenGLShaderProgram* m_programs[ProgramCount][VariantCount] = {};
+    bool m_programFailed[ProgramCount][VariantCount] = {};
     unsigned m_emptyVao = 0;
 
     RenderTarget m_scene;
@@ -121,5 +136,7 @@ private:
     LightSet m_lights;
     QHash<const GLObjectBase*, unsigned> m_frameCubes;
     bool m_gpuReady = false;
+    // Set while a forward pass draws straight into the view's framebuffer.
+    bool m_directPass = false;
     QPointer<QOpenGLContext> m_context;
 };

@@ -26,14 +26,26 @@ QString ShaderBuilder::expandIncludes(const Scenor* view, const QString& fileNam
     return lines.join(QLatin1Char('\n'));
 }
 
-QOpenGLShaderProgram* ShaderBuilder::build(
-    const Scenor* view, const QString& vertexFile, const QString& fragmentFile)
+QString ShaderBuilder::withDefines(const QString& source, const QStringList& defines)
+{
+    if (defines.isEmpty())
+        return source;
+    QString lines;
+    for (const QString& define : defines)
+        lines += QStringLiteral("#define ") + define + QLatin1Char('\n');
+    const int versionEnd
+        = source.startsWith(QLatin1String("#version")) ? source.indexOf(QLatin1Char('\n')) + 1 : 0;
+    return source.left(versionEnd) + lines + source.mid(versionEnd);
+}
+
+QOpenGLShaderProgram* ShaderBuilder::build(const Scenor* view, const QString& vertexFile,
+    const QString& fragmentFile, const QStringList& defines)
 {
     auto* program = new QOpenGLShaderProgram;
-    const bool ok = program->addShaderFromSourceCode(
-                        QOpenGLShader::Vertex, expandIncludes(view, vertexFile, 0))
+    const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex,
+                        withDefines(expandIncludes(view, vertexFile, 0), defines))
         && program->addShaderFromSourceCode(
-            QOpenGLShader::Fragment, expandIncludes(view, fragmentFile, 0))
+            QOpenGLShader::Fragment, withDefines(expandIncludes(view, fragmentFile, 0), defines))
         && program->link();
     if (!ok) {
         qDebug() << "[Scenor] shader" << vertexFile << fragmentFile << "failed:" << program->log();

@@ -203,8 +203,12 @@ private slots:
 
     void shadowsDarkenTheGroundOnly()
     {
-        const QImage plain = render(features()["simple"]);
-        for (const char* name : { "shadows", "soft_shadows", "deferred_shadows" }) {
+        // Each against the plain frame of its own renderer: the forward renderer blends
+        // seen-through surfaces in the framebuffer's gamma space, the deferred one in linear light.
+        const QList<QPair<const char*, const char*>> pairs = { { "simple", "shadows" },
+            { "simple", "soft_shadows" }, { "deferred", "deferred_shadows" } };
+        for (const auto& [base, name] : pairs) {
+            const QImage plain = render(features()[base]);
             const QImage shadowed = render(features()[name]);
             qint64 darker = 0, brighter = 0;
             for (int y = 0; y < plain.height(); ++y)
