@@ -5,6 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
+
+namespace {
+
+// Numbers are read and written with a '.' whatever the process's locale: a Qt program sets the
+// user's locale at start, and in many of them the decimal point is a comma, which would turn
+// "2.5" into no number and 2.5 into "2,5".
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+} // namespace
 
 bool ziIsSpace(char c)
 {
@@ -64,7 +78,10 @@ ZiString ZiString::number(unsigned long long value, int base)
 ZiString ZiString::number(double value, int precision)
 {
     char buffer[64];
+    // uselocale changes this thread's locale only, and only until it is put back.
+    const locale_t previous = uselocale(cLocale());
     std::snprintf(buffer, sizeof(buffer), "%.*g", precision, value);
+    uselocale(previous);
     return ZiString(buffer);
 }
 
@@ -296,7 +313,7 @@ double ZiString::toDouble(bool* ok) const
     const ZiString text = trimmed();
     errno = 0;
     char* end = nullptr;
-    const double value = text.isEmpty() ? 0.0 : std::strtod(text.data(), &end);
+    const double value = text.isEmpty() ? 0.0 : strtod_l(text.data(), &end, cLocale());
     const bool valid = !text.isEmpty() && errno == 0 && end == text.data() + text.size();
     if (ok)
         *ok = valid;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 TEST(ZiString, takeOperations)
 {
@@ -151,4 +154,37 @@ TEST(ZiString, numberMustTakeTheWholeText)
     EXPECT_FALSE(ok);
     EXPECT_EQ(ZiString(" 4294967297 ").toLongLong(&ok), 4294967297LL);
     EXPECT_TRUE(ok);
+}
+
+// Qt programs set the user's locale at start; where its decimal point is a comma, numbers must
+// still read and write with a '.'. The locale is built into a folder of the test's own.
+TEST(ZiString, numbersIgnoreTheDecimalCommaOfTheLocale)
+{
+    char folder[] = "/tmp/zim-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string build
+        = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+    setenv("LOCPATH", folder, 1);
+    ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    ASSERT_STREQ(localeconv()->decimal_point, ",");
+
+    bool ok = false;
+    const double read = ZiString("2.5").toDouble(&ok);
+    const ZiString written = ZiString::number(2.5);
+    const ZiString variantText = ZiVariant(0.125).toString();
+    const long long fromText = ZiVariant(ZiString("1.5e3")).toLongLong();
+    bool commaOk = true;
+    ZiString("2,5").toDouble(&commaOk);
+
+    setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    std::system((std::string("rm -rf ") + folder).c_str());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read, 2.5);
+    EXPECT_EQ(written, "2.5");
+    EXPECT_EQ(variantText, "0.125");
+    EXPECT_EQ(fromText, 1500);
+    EXPECT_FALSE(commaOk);
 }
