@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 // The view's behaviour in a real GL context: picking, the scene and lights lists, renderer
 // replacement, re-initialisation and surviving a move to another window.
@@ -15,7 +16,11 @@ class TestView : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { keepGLDriverLoaded(); }
+    void initTestCase()
+    {
+        keepGLDriverLoaded();
+        qRegisterMetaType<QKeyEvent*>();
+    }
 
     void clickPicksTheObjectUnderTheCursor()
     {
@@ -150,6 +155,66 @@ private slots:
         QCOMPARE(done.size(), 1);
         f.view.setRenderTimerId(f.view.startTimer(0));
         QTRY_VERIFY_WITH_TIMEOUT(f.view.fps() > 0, 5000);
+    }
+
+    void eyeAdaptsToABrightScene()
+    {
+        SceneFixture f;
+        f.view.lights().first()->setIntensity(20);
+        f.view.setHdr(true);
+        f.view.setAccommodation(true);
+        f.view.setAccommodationTime(4);
+        f.view.setAccommodationMaxSpeed(0.1);
+        QVERIFY(f.show());
+        QList<double> exposures;
+        double previous = f.view.exposure();
+        for (int i = 0; i < 12; ++i) {
+            f.view.grabFramebuffer();
+            exposures << f.view.exposure();
+        }
+        // Down towards the bright scene, by at most a tenth of the exposure per frame.
+        for (double e : exposures) {
+            QVERIFY2(e < previous, qPrintable(QString::number(e)));
+            QVERIFY(previous - e <= 0.1 * previous + 1e-9);
+            previous = e;
+        }
+        // Without accommodation the exposure is fixed.
+        f.view.setAccommodation(false);
+        f.view.grabFramebuffer();
+        QCOMPARE(f.view.exposure(), 1.0);
+    }
+
+    void reloadedShadersComeFromTheShaderDirectory()
+    {
+        SceneFixture f;
+        QVERIFY(f.show());
+        const QPoint at = f.pixelOfObject(f.sphere);
+        QVERIFY(f.view.grabFramebuffer().pixelColor(at) != QColor(Qt::magenta));
+        QTemporaryDir dir;
+        QFile shader(dir.filePath(QStringLiteral("forward.frag")));
+        QVERIFY(shader.open(QIODevice::WriteOnly));
+        shader.write("#version 330 core\nout vec4 fragColor;\n"
+                     "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+        shader.close();
+        f.view.setShaderDirectory(dir.path());
+        // Only a reload picks the file up.
+        QVERIFY(f.view.grabFramebuffer().pixelColor(at) != QColor(Qt::magenta));
+        f.view.renderer()->reloadShaders();
+        QCOMPARE(f.view.grabFramebuffer().pixelColor(at), QColor(Qt::magenta));
+        // A broken shader leaves the background showing, not a crash.
+        QVERIFY(shader.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        shader.write("#version 330 core\nthis is not GLSL\n");
+        shader.close();
+        f.view.renderer()->reloadShaders();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("shader .* failed"));
+        QCOMPARE(f.view.grabFramebuffer().pixelColor(at), QColor(Qt::lightGray));
+        f.view.setShaderDirectory(QString());
+        f.view.renderer()->reloadShaders();
+        const QColor back = f.view.grabFramebuffer().pixelColor(at);
+        QVERIFY(back != QColor(Qt::magenta) && back != QColor(Qt::lightGray));
+        // Include lines cannot leave the shader folders.
+        QVERIFY(f.view.shaderSource(QStringLiteral("../forward.frag")).isEmpty());
+        QVERIFY(!f.view.shaderSource(QStringLiteral("forward.frag")).isEmpty());
     }
 
     void survivesAMoveToAnotherWindow()
