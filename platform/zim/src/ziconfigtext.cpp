@@ -9,21 +9,45 @@ namespace ziConfig {
 
 namespace {
 
-    ZiString escapedValue(const ZiString& value)
+    // The escapes of ZiByteArray::toEscapedString(), and also "#" and a blank at either end.
+    void appendEscaped(std::string& text, const ZiString& value)
     {
-        const ZiString plain = ZiByteArray(value.data(), value.size()).toEscapedString();
-        ZiString text;
-        for (std::size_t i = 0; i < plain.size(); ++i) {
-            const char c = plain[i];
-            const bool edge = i == 0 || i + 1 == plain.size();
-            if (c == '#')
+        static const char digits[] = "0123456789ABCDEF";
+        const std::size_t size = value.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto b = static_cast<unsigned char>(value[i]);
+            switch (b) {
+            case '\\':
+                text += "\\\\";
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            case 0:
+                text += "\\0";
+                break;
+            case '#':
                 text += "\\x23";
-            else if (c == ' ' && edge)
-                text += "\\x20";
-            else
-                text += c;
+                break;
+            case ' ':
+                text += i == 0 || i + 1 == size ? "\\x20" : " ";
+                break;
+            default:
+                if (b >= 0x20 && b < 0x7f) {
+                    text += static_cast<char>(b);
+                } else {
+                    text += "\\x";
+                    text += digits[b >> 4];
+                    text += digits[b & 15];
+                }
+            }
         }
-        return text;
     }
 
     // A value ends at a "#": one that belongs to the value is always written escaped.
@@ -104,9 +128,22 @@ std::vector<Section> parse(const ZiString& text, ZiStringList* errors)
 
 ZiString line(const char* key, const ZiString& value)
 {
+    std::string text;
+    appendLine(text, key, value);
+    return ZiString(std::move(text));
+}
+
+void appendLine(std::string& text, const char* key, const ZiString& value)
+{
+    text += key;
     // No blank at the end of a line with an empty value.
-    return value.isEmpty() ? ZiString(key) + " =\n"
-                           : ZiString(key) + " = " + escapedValue(value) + "\n";
+    if (value.isEmpty()) {
+        text += " =\n";
+        return;
+    }
+    text += " = ";
+    appendEscaped(text, value);
+    text += '\n';
 }
 
 ZiString number(double value) { return shortest(value); }

@@ -3,6 +3,7 @@
 #include "zim/zistring.h"
 #include "zim/zistringlist.h"
 
+#include <string>
 #include <vector>
 
 // The line syntax of connection configuration text: "[section]" lines, "key = value" lines,
@@ -29,6 +30,8 @@ void addError(ZiStringList* errors, int line, const ZiString& reason);
 
 // "key = value\n", the value escaped so that parse() gives it back exactly.
 ZiString line(const char* key, const ZiString& value);
+// The same line, appended to 'text'.
+void appendLine(std::string& text, const char* key, const ZiString& value);
 // The shortest text that reads back to the same value.
 ZiString number(double value);
 ZiString number(float value);

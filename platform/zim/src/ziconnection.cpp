@@ -91,26 +91,20 @@ bool ZiConnection::splitFullPathWithMode(
 
 const ZiConnection::Device* ZiConnection::findDevice(const ZiString& path) const
 {
-    for (const Device& d : m_devices)
-        if (d.path == path)
-            return &d;
-    return nullptr;
+    const auto it = m_deviceIndex.find(path);
+    return it == m_deviceIndex.end() ? nullptr : &m_devices[it->second];
 }
 
 const ZiConnection::Filter* ZiConnection::findFilter(const ZiString& name) const
 {
-    for (const Filter& f : m_filters)
-        if (f.name == name)
-            return &f;
-    return nullptr;
+    const auto it = m_filterIndex.find(name);
+    return it == m_filterIndex.end() ? nullptr : &m_filters[it->second];
 }
 
 ZiSender* ZiConnection::findSender(const ZiString& name) const
 {
-    for (ZiSender* s : m_senders)
-        if (s->name() == name)
-            return s;
-    return nullptr;
+    const auto it = m_senderIndex.find(name);
+    return it == m_senderIndex.end() ? nullptr : m_senders[it->second];
 }
 
 ZiIODevice* ZiConnection::device(const ZiString& path) const
@@ -156,18 +150,25 @@ ZiIODevice* ZiConnection::sourceObject(const ZiString& source) const
 
 // True when the packets of filter 'filterName' reach 'source', so that feeding 'source' into
 // that filter would make a loop.
+// Each filter upstream is looked at once, so that filters fed by many paths (diamonds) do
+// not make the search exponential.
 bool ZiConnection::feeds(const ZiString& filterName, const ZiString& source) const
 {
-    if (device(source))
-        return false;
-    if (source == filterName)
-        return true;
-    const Filter* f = findFilter(source);
-    if (!f)
-        return false;
-    for (const ZiString& upstream : f->sources)
-        if (feeds(filterName, upstream))
+    std::vector<const ZiString*> work { &source };
+    std::set<const Filter*> seen;
+    while (!work.empty()) {
+        const ZiString& name = *work.back();
+        work.pop_back();
+        if (findDevice(name))
+            continue;
+        if (name == filterName)
             return true;
+        const Filter* f = findFilter(name);
+        if (!f || !seen.insert(f).second)
+            continue;
+        for (const ZiString& upstream : f->sources)
+            work.push_back(&upstream);
+    }
     return false;
 }
 
@@ -188,21 +189,22 @@ ZiIODevice* ZiConnection::addDevice(
     const int wanted = mode & ZiIODevice::ReadWrite;
     if (devicePath.isEmpty() || wanted == ZiIODevice::NotOpen)
         return nullptr;
-    for (Device& d : m_devices)
-        if (d.path == devicePath) {
-            const int widened = d.mode | wanted;
-            if (widened != d.mode && d.device->isOpen()) {
-                d.device->close();
-                d.device->open(widened);
-            }
-            d.mode = widened;
-            if (startNow || m_running)
-                d.device->open(d.mode);
-            return d.device;
+    if (const auto known = m_deviceIndex.find(devicePath); known != m_deviceIndex.end()) {
+        Device& d = m_devices[known->second];
+        const int widened = d.mode | wanted;
+        if (widened != d.mode && d.device->isOpen()) {
+            d.device->close();
+            d.device->open(widened);
         }
+        d.mode = widened;
+        if (startNow || m_running)
+            d.device->open(d.mode);
+        return d.device;
+    }
     ZiIODevice* device = createDevice(devicePath);
     if (!device)
         return nullptr;
+    m_deviceIndex.emplace(devicePath, m_devices.size());
     m_devices.push_back({ devicePath, device, wanted });
     watch(device, devicePath);
     if (startNow || m_running)
@@ -216,17 +218,18 @@ ZiPacketExtractor* ZiConnection::addFilter(
     ZiIODevice* from = sourceObject(source);
     if (name.isEmpty() || !from || feeds(name, source))
         return nullptr;
-    for (Filter& f : m_filters)
-        if (f.name == name) {
-            if (f.extractor->splitMode() != mode)
-                f.extractor->setSplitMode(mode);
-            if (!f.sources.contains(source)) {
-                f.sources.append(source);
-                ZiObject::ziConnectU(from, "threadedReadEvent", f.extractor, f.extractor, "feed");
-            }
-            return f.extractor;
+    if (const auto known = m_filterIndex.find(name); known != m_filterIndex.end()) {
+        Filter& f = m_filters[known->second];
+        if (f.extractor->splitMode() != mode)
+            f.extractor->setSplitMode(mode);
+        if (!f.sources.contains(source)) {
+            f.sources.append(source);
+            ZiObject::ziConnectU(from, "threadedReadEvent", f.extractor, f.extractor, "feed");
         }
+        return f.extractor;
+    }
     auto* extractor = new ZiPacketExtractor(name, mode);
+    m_filterIndex.emplace(name, m_filters.size());
     m_filters.push_back({ name, extractor, { source } });
     ZiObject::ziConnectU(from, "threadedReadEvent", extractor, extractor, "feed");
     watch(extractor, name);
@@ -239,9 +242,8 @@ bool ZiConnection::addChannel(const ZiString& from, const ZiString& to)
     ZiIODevice* target = device(to);
     if (!source || !target)
         return false;
-    for (ZiChannel* c : m_channels)
-        if (c->from() == from && c->to() == to.trimmed())
-            return true;
+    if (!m_channelKeys.emplace(from, to.trimmed()).second)
+        return true;
     auto* channel = new ZiChannel(from, to.trimmed(), target);
     ZiObject::ziConnectU(source, "threadedReadEvent", channel, channel, "forward");
     m_channels.push_back(channel);
@@ -260,6 +262,7 @@ bool ZiConnection::addSender(
         sender->setFrequency(frequency);
     } else {
         sender = new ZiSender(name, target.trimmed(), targetDevice, frequency);
+        m_senderIndex.emplace(name, m_senders.size());
         m_senders.push_back(sender);
     }
     if (startNow || m_running)
@@ -300,57 +303,62 @@ void ZiConnection::stop()
         entry.second->stop();
 }
 
-void ZiConnection::writeDevice(ZiString& text, const Device& device) const
+void ZiConnection::writeDevice(
+    std::string& text, const Device& device, const DeviceNames& names) const
 {
     text += "\n[device]\n";
-    text += ziConfig::line("path", device.path);
-    text += ziConfig::line("mode", modeName(device.mode));
-    for (const auto& entry : deviceNames)
-        if (entry.second == device.device)
-            text += ziConfig::line("name", entry.first);
+    ziConfig::appendLine(text, "path", device.path);
+    ziConfig::appendLine(text, "mode", modeName(device.mode));
+    if (const auto named = names.find(device.device); named != names.end())
+        for (const ZiString* name : named->second)
+            ziConfig::appendLine(text, "name", *name);
     if (const ZiDiagnostics* d = diagnostics.value(device.device))
-        text += ziConfig::line("disconnectTimeout", ziConfig::number(d->disconnectTimeout()));
+        ziConfig::appendLine(text, "disconnectTimeout", ziConfig::number(d->disconnectTimeout()));
 }
 
-void ZiConnection::writeFilter(ZiString& text, const Filter& filter) const
+void ZiConnection::writeFilter(std::string& text, const Filter& filter) const
 {
     const ZiPacketExtractor* e = filter.extractor;
     text += "\n[filter]\n";
-    text += ziConfig::line("name", filter.name);
-    text += ziConfig::line("mode", ZiPacketExtractor::splitModeName(e->splitMode()));
+    ziConfig::appendLine(text, "name", filter.name);
+    ziConfig::appendLine(text, "mode", ZiPacketExtractor::splitModeName(e->splitMode()));
     for (const ZiString& source : filter.sources)
-        text += ziConfig::line("source", source);
-    text += ziConfig::line("header", e->header().toString());
-    text += ziConfig::line("footer", e->footer().toString());
-    text += ziConfig::line("timeout", ziConfig::number(e->timeout()));
-    text += ziConfig::line("packetSize", ziConfig::number(e->packetSize()));
-    text += ziConfig::line("payloadSize", ziConfig::number(e->payloadSize()));
-    text += ziConfig::line("bufferLimit", ziConfig::number(e->bufferLimit()));
+        ziConfig::appendLine(text, "source", source);
+    ziConfig::appendLine(text, "header", e->header().toString());
+    ziConfig::appendLine(text, "footer", e->footer().toString());
+    ziConfig::appendLine(text, "timeout", ziConfig::number(e->timeout()));
+    ziConfig::appendLine(text, "packetSize", ziConfig::number(e->packetSize()));
+    ziConfig::appendLine(text, "payloadSize", ziConfig::number(e->payloadSize()));
+    ziConfig::appendLine(text, "bufferLimit", ziConfig::number(e->bufferLimit()));
     if (const ZiDiagnostics* d = diagnostics.value(const_cast<ZiPacketExtractor*>(e)))
-        text += ziConfig::line("disconnectTimeout", ziConfig::number(d->disconnectTimeout()));
+        ziConfig::appendLine(text, "disconnectTimeout", ziConfig::number(d->disconnectTimeout()));
 }
 
 ZiString ZiConnection::makeConfig() const
 {
-    ZiString text = "# ZIM connection\n[connection]\n";
-    text += ziConfig::line("name", name());
+    // Every device's names at once: looking them up per device would make the text quadratic.
+    DeviceNames names;
+    for (const auto& entry : deviceNames)
+        names[entry.second].push_back(&entry.first);
+    std::string text = "# ZIM connection\n[connection]\n";
+    ziConfig::appendLine(text, "name", name());
     for (const Device& d : m_devices)
-        writeDevice(text, d);
+        writeDevice(text, d, names);
     for (const Filter& f : m_filters)
         writeFilter(text, f);
     for (const ZiChannel* c : m_channels) {
         text += "\n[channel]\n";
-        text += ziConfig::line("from", c->from());
-        text += ziConfig::line("to", c->to());
+        ziConfig::appendLine(text, "from", c->from());
+        ziConfig::appendLine(text, "to", c->to());
     }
     for (const ZiSender* s : m_senders) {
         text += "\n[sender]\n";
-        text += ziConfig::line("name", s->name());
-        text += ziConfig::line("target", s->target());
-        text += ziConfig::line("frequency", ziConfig::number(s->frequency()));
-        text += ziConfig::line("data", s->data().toString());
+        ziConfig::appendLine(text, "name", s->name());
+        ziConfig::appendLine(text, "target", s->target());
+        ziConfig::appendLine(text, "frequency", ziConfig::number(s->frequency()));
+        ziConfig::appendLine(text, "data", s->data().toString());
     }
-    return text;
+    return ZiString(std::move(text));
 }
 
 namespace {

@@ -1,7 +1,5 @@
 #include "zim/zidevicepool.h"
 
-#include <algorithm>
-
 ZiDevicePool::ZiDevicePool()
     : ZiObject("devicePool", true)
 {
@@ -19,14 +17,14 @@ ZiDevicePool* ZiDevicePool::instance()
 void ZiDevicePool::add(ZiIODevice* device)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_devices.push_back(device);
+    m_devices.insert(device);
     setProperty("devices", static_cast<int>(m_devices.size()));
 }
 
 void ZiDevicePool::remove(ZiIODevice* device)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_devices.erase(std::remove(m_devices.begin(), m_devices.end(), device), m_devices.end());
+    m_devices.erase(device);
     setProperty("devices", static_cast<int>(m_devices.size()));
 }
 

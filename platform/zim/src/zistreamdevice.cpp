@@ -133,7 +133,6 @@ ZiStreamDevice::ZiStreamDevice(
     if (kind == Serial)
         setProperty("speed", speed);
     setProperty("connected", false);
-    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     setProperty("reconnectInterval", 1000);
     setProperty("sendTimeout", 5000);
     ZiDevicePool::instance()->add(this);
@@ -165,6 +164,9 @@ bool ZiStreamDevice::open(int mode)
     if (isRunning())
         return true;
     setMode((mode & ReadWrite) ? (mode & ReadWrite) : ReadWrite);
+    // Made on first opening: a device that never runs (one being edited) holds no descriptor.
+    if (m_wakeFd < 0)
+        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     eventfd_t stale;
     eventfd_read(m_wakeFd, &stale);
     return ZiThread::start(-1);
@@ -181,7 +183,8 @@ void ZiStreamDevice::close()
 void ZiStreamDevice::stopRequested()
 {
     const eventfd_t one = 1;
-    eventfd_write(m_wakeFd, one);
+    if (m_wakeFd >= 0)
+        eventfd_write(m_wakeFd, one);
     // A write blocked on a peer that does not read ends too.
     std::lock_guard<std::mutex> guard(m_descriptorMutex);
     const int fd = m_fd.load();

@@ -40,7 +40,6 @@ ZiTcpServerDevice::ZiTcpServerDevice(const ZiString& devicePath, const ZiString&
     setPath(devicePath);
     setProperty("clients", 0);
     setProperty("localPort", 0);
-    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     setProperty("reconnectInterval", 1000);
     setProperty("sendTimeout", 5000);
     ZiDevicePool::instance()->add(this);
@@ -78,6 +77,9 @@ bool ZiTcpServerDevice::open(int mode)
     if (isRunning())
         return true;
     setMode((mode & ReadWrite) ? (mode & ReadWrite) : ReadWrite);
+    // Made on first opening: a device that never runs (one being edited) holds no descriptor.
+    if (m_wakeFd < 0)
+        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     eventfd_t stale;
     eventfd_read(m_wakeFd, &stale);
     return ZiThread::start(-1);
@@ -93,7 +95,8 @@ void ZiTcpServerDevice::close()
 void ZiTcpServerDevice::stopRequested()
 {
     const eventfd_t one = 1;
-    eventfd_write(m_wakeFd, one);
+    if (m_wakeFd >= 0)
+        eventfd_write(m_wakeFd, one);
     // Writers blocked on a client that does not read let go of the list at once.
     std::lock_guard<std::mutex> guard(m_clientsMutex);
     for (int fd : m_clients)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -248,6 +251,59 @@ TEST(ConnectionTables, RefuseWhatTheyCannotRoute)
     EXPECT_FALSE(c.setSenderFixedData("s", ZiByteArray::fromString("x")));
     EXPECT_TRUE(c.addSender("s", "tcp:127.0.0.1:9", 1, false));
     EXPECT_TRUE(c.setSenderFixedData("s", ZiByteArray::fromString("x")));
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// An editor builds and drops a whole connection after every edit: until it starts, it must
+// hold no descriptor.
+TEST(ConnectionTables, HoldNoDescriptorsUntilStarted)
+{
+    const int before = openDescriptors();
+    auto c = std::make_unique<ZiConnection>("idle");
+    for (int i = 0; i < 50; ++i) {
+        const ZiString n = ZiString::number(i);
+        ASSERT_TRUE(c->addDevice("/tmp/zim-idle-" + n, ZiIODevice::ReadWrite));
+        ASSERT_TRUE(c->addDevice("tcpserver:127.0.0.1:0", ZiIODevice::ReadWrite));
+        ASSERT_TRUE(c->addFilter("f" + n, "/tmp/zim-idle-" + n, ZiPacketExtractor::None));
+        ASSERT_TRUE(c->addSender("s" + n, "/tmp/zim-idle-" + n, 1, false));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    c.reset();
+    EXPECT_EQ(openDescriptors(), before);
+    for (int i = 0; i < 50; ++i)
+        std::remove(("/tmp/zim-idle-" + std::to_string(i)).c_str());
+}
+
+// Filters fed along many paths: each layer doubles the paths to the device, so a search that
+// walks every path would not end within the test's lifetime.
+TEST(ConnectionTables, LoopCheckIsLinearInTheFiltersUpstream)
+{
+    ZiConnection c("diamonds");
+    ASSERT_TRUE(c.addDevice("tcp:127.0.0.1:9", ZiIODevice::ReadOnly));
+    ZiString left = "tcp:127.0.0.1:9";
+    ZiString right = left;
+    for (int layer = 0; layer < 40; ++layer) {
+        const ZiString l = "l" + ZiString::number(layer);
+        const ZiString r = "r" + ZiString::number(layer);
+        ASSERT_TRUE(c.addFilter(l, left, ZiPacketExtractor::None));
+        ASSERT_TRUE(c.addFilter(l, right, ZiPacketExtractor::None));
+        ASSERT_TRUE(c.addFilter(r, left, ZiPacketExtractor::None));
+        ASSERT_TRUE(c.addFilter(r, right, ZiPacketExtractor::None));
+        left = l;
+        right = r;
+    }
+    EXPECT_EQ(c.addFilter("l0", "r39", ZiPacketExtractor::None), nullptr) << "a loop";
+    EXPECT_TRUE(c.addFilter("last", "r39", ZiPacketExtractor::None)) << "no loop";
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include "zim/zistring.h"
 #include "zim/zistringlist.h"
 
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ZiChannel;
@@ -134,6 +138,16 @@ private:
         ZiPacketExtractor* extractor;
         ZiStringList sources;
     };
+    struct NameHash {
+        std::size_t operator()(const ZiString& text) const
+        {
+            return std::hash<std::string_view>()(text.view());
+        }
+    };
+    // Name or path -> position in the vectors below, so that building a large connection
+    // stays linear.
+    using Index = std::unordered_map<ZiString, std::size_t, NameHash>;
+    using DeviceNames = std::unordered_map<const ZiIODevice*, std::vector<const ZiString*>>;
 
     const Device* findDevice(const ZiString& path) const;
     const Filter* findFilter(const ZiString& name) const;
@@ -142,12 +156,16 @@ private:
     ZiIODevice* sourceObject(const ZiString& source) const;
     bool feeds(const ZiString& filterName, const ZiString& source) const;
     ZiDiagnostics* watch(ZiIODevice* object, const ZiString& name);
-    void writeDevice(ZiString& text, const Device& device) const;
-    void writeFilter(ZiString& text, const Filter& filter) const;
+    void writeDevice(std::string& text, const Device& device, const DeviceNames& names) const;
+    void writeFilter(std::string& text, const Filter& filter) const;
 
     std::vector<Device> m_devices;
     std::vector<Filter> m_filters;
     std::vector<ZiChannel*> m_channels;
     std::vector<ZiSender*> m_senders;
+    Index m_deviceIndex;
+    Index m_filterIndex;
+    Index m_senderIndex;
+    std::set<std::pair<ZiString, ZiString>> m_channelKeys;
     bool m_running = false;
 };

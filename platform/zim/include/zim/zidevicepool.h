@@ -5,7 +5,7 @@
 #include "zim/ziobject.h"
 
 #include <mutex>
-#include <vector>
+#include <unordered_set>
 
 class ZiIODevice;
 
@@ -22,5 +22,5 @@ private:
     ZiDevicePool();
 
     mutable std::mutex m_mutex;
-    std::vector<ZiIODevice*> m_devices;
+    std::unordered_set<ZiIODevice*> m_devices;
 };
