@@ -17,9 +17,13 @@ jobs=${FUZZ_JOBS:-$((cores / 2 > 6 ? 6 : (cores / 2 < 1 ? 1 : cores / 2)))}
 build=${FUZZ_BUILD_DIR:-$top/build/fuzz}
 cxx=${FUZZ_CXX:-clang++}
 
+mkdir -p "$build"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZI_FUZZ=ON -DZI_BUILD_TESTS=OFF -DZI_BUILD_BENCH=OFF \
-    -DZI_BUILD_SCENE=ON -DZI_BUILD_PLUGINS=OFF \
+    -DZI_BUILD_SCENE=ON -DZI_BUILD_PLUGINS=OFF "${launcher[@]}" \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-$cores}"
 
