@@ -46,6 +46,7 @@ ZiIODevice* createDevice(const ZiString& path)
 
 ZiConnection::ZiConnection(const ZiString& name)
     : ZiObject(name, false)
+    , m_channelBufferLimit(ZiChannel::defaultBufferLimit)
 {
     ziDeclareClass("ZiConnection", nullptr);
 }
@@ -242,12 +243,33 @@ bool ZiConnection::addChannel(const ZiString& from, const ZiString& to)
     ZiIODevice* target = device(to);
     if (!source || !target)
         return false;
-    if (!m_channelKeys.emplace(from, to.trimmed()).second)
+    const auto key = std::make_pair(from, to.trimmed());
+    if (m_channelIndex.count(key))
         return true;
-    auto* channel = new ZiChannel(from, to.trimmed(), target);
+    auto* channel = new ZiChannel(from, key.second, target);
+    channel->setBufferLimit(m_channelBufferLimit);
+    ZiObject::ziConnectU(target, "connected", channel, channel, "targetOpened");
     ZiObject::ziConnectU(source, "threadedReadEvent", channel, channel, "forward");
+    m_channelIndex.emplace(key, channel);
     m_channels.push_back(channel);
     return true;
+}
+
+ZiConnection::ChannelState ZiConnection::channelState(
+    const ZiString& from, const ZiString& to) const
+{
+    const auto it = m_channelIndex.find(std::make_pair(from, to.trimmed()));
+    if (it == m_channelIndex.end())
+        return {};
+    const ZiChannel* c = it->second;
+    return { c->forwardedBytes(), c->pendingBytes(), c->droppedBytes(), c->droppedChunks() };
+}
+
+void ZiConnection::setChannelBufferLimit(int bytes)
+{
+    m_channelBufferLimit = bytes < 0 ? 0 : bytes;
+    for (ZiChannel* c : m_channels)
+        c->setBufferLimit(m_channelBufferLimit);
 }
 
 bool ZiConnection::addSender(

@@ -564,4 +564,101 @@ TEST(RunningConnection, UdpDevicesReceiveAndSendDatagrams)
     close(probe);
 }
 
+// A file read at once into a tcp target whose peer is not there yet: the channel keeps what the
+// target cannot take and writes it once the target connects, within its buffer limit.
+struct EarlyDataCase {
+    int bufferLimit;
+    std::string delivered;
+    long long droppedChunks;
+};
+
+class ChannelToATargetStillOpening : public testing::TestWithParam<EarlyDataCase> { };
+
+// Ten bytes of each digit.
+std::string tens(const std::string& digits)
+{
+    std::string text;
+    for (const char digit : digits)
+        text += std::string(10, digit);
+    return text;
+}
+
+TEST_P(ChannelToATargetStillOpening, KeepsWhatFitsAndWritesItOnceOpen)
+{
+    const EarlyDataCase& c = GetParam();
+    const std::string packets = tens("0123456789");
+    const std::string source = tempPath("early_source");
+    std::ofstream(source, std::ios::binary) << packets;
+    int listener = listenOn(0);
+    ASSERT_GE(listener, 0);
+    const int port = portOf(listener);
+    close(listener); // nobody listens until the data has been read
+
+    ZiConnection connection("early");
+    connection.setChannelBufferLimit(c.bufferLimit);
+    ASSERT_TRUE(connection.addDevice(ZiString(source.c_str()), ZiIODevice::ReadOnly));
+    ZiIODevice* target = connection.addDevice(tcpPath("tcp:", port), ZiIODevice::WriteOnly);
+    ASSERT_TRUE(target);
+    target->setProperty("reconnectInterval", 20);
+    ZiPacketExtractor* tens
+        = connection.addFilter("tens", ZiString(source.c_str()), ZiPacketExtractor::Size);
+    ASSERT_TRUE(tens);
+    tens->setPacketSize(10);
+    ASSERT_TRUE(connection.addChannel("tens", tcpPath("tcp:", port)));
+    connection.start();
+    const auto state = [&] { return connection.channelState("tens", tcpPath("tcp:", port)); };
+    ASSERT_TRUE(waitFor([&] {
+        const auto s = state();
+        return s.pendingBytes + s.droppedBytes == 100;
+    }));
+    EXPECT_EQ(state().pendingBytes, static_cast<long long>(c.delivered.size()));
+    EXPECT_EQ(state().droppedChunks, c.droppedChunks);
+    EXPECT_EQ(state().droppedBytes, 100 - static_cast<long long>(c.delivered.size()));
+
+    listener = listenOn(port);
+    ASSERT_GE(listener, 0);
+    const int peer = acceptWithin(listener);
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(receive(peer, c.delivered.size() + 1, 300), c.delivered);
+    EXPECT_EQ(state().pendingBytes, 0);
+    EXPECT_EQ(state().forwardedBytes, static_cast<long long>(c.delivered.size()));
+    connection.stop();
+    close(peer);
+    close(listener);
+    std::remove(source.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ChannelToATargetStillOpening,
+    testing::Values(EarlyDataCase { 1 << 20, tens("0123456789"), 0 },
+        EarlyDataCase { 35, tens("789"), 7 }, EarlyDataCase { 5, "", 10 },
+        EarlyDataCase { 0, "", 10 }));
+
+// What the editor's example ran: file -> filter -> file, both files opened by threads of their
+// own. Run many times, the target file must always hold every packet.
+TEST(RunningConnection, FileThroughAFilterIntoAFileLosesNothing)
+{
+    const std::string source = tempPath("race_source");
+    const std::string target = tempPath("race_target");
+    std::string lines;
+    for (int i = 0; i < 20; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    std::ofstream(source, std::ios::binary) << lines;
+    for (int run = 0; run < 20; ++run) {
+        std::remove(target.c_str());
+        ZiConnection c("race");
+        ASSERT_TRUE(c.addDevice(ZiString(source.c_str()), ZiIODevice::ReadOnly));
+        ASSERT_TRUE(c.addDevice(ZiString(target.c_str()), ZiIODevice::WriteOnly));
+        ZiPacketExtractor* f
+            = c.addFilter("lines", ZiString(source.c_str()), ZiPacketExtractor::Footer);
+        ASSERT_TRUE(f);
+        f->setFooter(ZiByteArray::fromString("\\n"));
+        ASSERT_TRUE(c.addChannel("lines", ZiString(target.c_str())));
+        c.start();
+        ASSERT_TRUE(waitFor([&] { return fileText(target) == lines; }))
+            << "run " << run << ": " << fileText(target);
+    }
+    std::remove(source.c_str());
+    std::remove(target.c_str());
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "zim/zistring.h"
 #include "zim/zistringlist.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -96,6 +97,12 @@ public:
         const ZiString& name, const ZiString& source, ZiPacketExtractor::SplitMode mode);
     // Writes the data of 'from' (a device path, else a filter name) into the device 'to'.
     // False when either is unknown; a channel that exists already is not added twice.
+    // What 'to' cannot take yet (still opening, or reopening after it lost its peer) is kept
+    // in the channel's buffer, up to channelBufferLimit() bytes, and written in order once
+    // 'to' is open: a device's data does not get lost just because it was read first. Beyond
+    // the limit the oldest chunks (reads of a device, packets of a filter) go and are counted
+    // in ChannelState::droppedBytes; a chunk larger than the whole limit is not kept. A
+    // "tcpserver:" target without clients takes data for nobody, as when it has clients.
     bool addChannel(const ZiString& from, const ZiString& to);
     // Adds a sender, or changes the target and frequency of the sender of that name; it sends
     // its fixed data into the device 'target' while the connection runs (at once with
@@ -116,6 +123,20 @@ public:
 
     ZiIODevice* device(const ZiString& path) const;
     ZiPacketExtractor* filter(const ZiString& name) const;
+    struct ChannelState {
+        long long forwardedBytes = 0;
+        // Kept while the target cannot take it.
+        long long pendingBytes = 0;
+        long long droppedBytes = 0;
+        long long droppedChunks = 0;
+    };
+    // Zeros for a channel that does not exist.
+    ChannelState channelState(const ZiString& from, const ZiString& to) const;
+    // Bytes a channel keeps for a target that is not open (1 MiB unless set), for every
+    // channel, those already added too.
+    void setChannelBufferLimit(int bytes);
+    int channelBufferLimit() const { return m_channelBufferLimit; }
+
     // Device paths and filter names in the order they were added.
     ZiStringList devicePaths() const;
     ZiStringList filterNames() const;
@@ -166,6 +187,7 @@ private:
     Index m_deviceIndex;
     Index m_filterIndex;
     Index m_senderIndex;
-    std::set<std::pair<ZiString, ZiString>> m_channelKeys;
+    std::map<std::pair<ZiString, ZiString>, ZiChannel*> m_channelIndex;
+    int m_channelBufferLimit;
     bool m_running = false;
 };
