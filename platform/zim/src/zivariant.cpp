@@ -160,7 +160,10 @@ ZiByteArray ZiVariant::toByteArray() const
 {
     if (const auto* b = std::get_if<ZiByteArray>(&m_value))
         return *b;
-    return ZiByteArray::fromString(toString());
+    // The text's own bytes: fromString would read escapes in it, and a stored "\n" must not come
+    // back as a line feed.
+    const ZiString text = toString();
+    return ZiByteArray(text.data(), text.size());
 }
 
 bool ZiVariant::operator==(const ZiVariant& other) const

@@ -101,6 +101,12 @@ TEST(ZiVariant, conversions)
     EXPECT_EQ(ZiVariant(ZiString("x")).type(), ZiVariant::String);
 }
 
+TEST(ZiVariant, textToBytesKeepsEveryCharacter)
+{
+    const ZiByteArray bytes = ZiVariant(ZiString("a\\n\\x41#")).toByteArray();
+    EXPECT_EQ(bytes, ZiByteArray("a\\n\\x41#", 8));
+}
+
 // Numbers that do not fit give 0, as text that is no number does; a cast would be undefined
 // (NaN, infinity, beyond long long) or keep only the low bits (beyond int).
 struct VariantNumberCase {
