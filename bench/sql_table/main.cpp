@@ -30,9 +30,12 @@
 
 namespace {
 
-const int rowCount = 1000000;
+// ZI_BENCH_ROWS makes the table smaller for runs under callgrind.
+const int rowCount = qEnvironmentVariableIsSet("ZI_BENCH_ROWS")
+    ? qMax(1000, qEnvironmentVariableIntValue("ZI_BENCH_ROWS"))
+    : 1000000;
 const int rowsPerInsert = 2000;
-const int runs = 9;
+const int runs = 15;
 const int paintTimeoutMs = 120000;
 const char* const table = "bench_rows";
 
@@ -130,6 +133,23 @@ SQLFilterEdit* prepareWidgetFilter(SQLTableWidget& widget)
     return filter;
 }
 
+// The timed steps of both sides, apart so that a profiler can count them alone
+// (valgrind --tool=callgrind --toggle-collect='*timedOpen*').
+Q_NEVER_INLINE bool timedOpenWidget(SQLTableWidget& widget, PaintWatcher& watcher)
+{
+    widget.setTableName(QLatin1String(table));
+    return watcher.waitForRows(paintTimeoutMs);
+}
+
+Q_NEVER_INLINE bool timedOpenPlain(
+    QTableView& view, PaintWatcher& watcher, const QString& select, const QSqlDatabase& db)
+{
+    auto* model = new QSqlQueryModel(&view);
+    model->setQuery(select, db);
+    view.setModel(model);
+    return watcher.waitForRows(paintTimeoutMs);
+}
+
 // Both sides start the same way: the view is shown and idle before the clock starts, and the
 // clock stops at the first paint of its viewport with rows in the model.
 Sample measureWidget(const QString& connection, Selects* selects, QSize* viewSize)
@@ -145,8 +165,7 @@ Sample measureWidget(const QString& connection, Selects* selects, QSize* viewSiz
 
     QElapsedTimer clock;
     clock.start();
-    widget->setTableName(QLatin1String(table));
-    if (!watcher.waitForRows(paintTimeoutMs))
+    if (!timedOpenWidget(*widget, watcher))
         std::printf("  (widget: no rows painted)\n");
     sample.openMs = clock.nsecsElapsed() / 1e6;
     sample.memoryMiB = residentMiB() - before;
@@ -182,11 +201,9 @@ Sample measurePlain(const QString& connection, const Selects& selects, const QSi
 
     QElapsedTimer clock;
     clock.start();
-    auto* model = new QSqlQueryModel(view.get());
-    model->setQuery(selects.open, db);
-    view->setModel(model);
-    if (!watcher.waitForRows(paintTimeoutMs))
+    if (!timedOpenPlain(*view, watcher, selects.open, db))
         std::printf("  (plain: no rows painted)\n");
+    auto* model = qobject_cast<QSqlQueryModel*>(view->model());
     sample.openMs = clock.nsecsElapsed() / 1e6;
     sample.memoryMiB = residentMiB() - before;
 
