@@ -98,7 +98,8 @@ ZiObject::ZiObject(const ZiString& name, bool service)
     , m_name(name)
     , m_life(std::make_shared<ZiObjectLife>())
 {
-    m_properties["debug"] = ZiVariant(true);
+    m_properties.reserve(8);
+    m_properties.emplace_back("debug", ZiVariant(true));
     link();
 }
 
@@ -176,29 +177,42 @@ void ZiObject::setName(const ZiString& name)
     m_name = name;
 }
 
+// The property 'name', or where it would go; with m_mutex held.
+std::vector<ZiObject::Property>::iterator ZiObject::findProperty(const ZiString& name) const
+{
+    auto& properties = const_cast<std::vector<Property>&>(m_properties);
+    return std::lower_bound(properties.begin(), properties.end(), name,
+        [](const Property& p, const ZiString& key) { return p.first < key; });
+}
+
 void ZiObject::setProperty(const ZiString& name, const ZiVariant& value)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_properties[name] = value;
+    const auto it = findProperty(name);
+    if (it != m_properties.end() && it->first == name)
+        it->second = value;
+    else
+        m_properties.emplace(it, name, value);
 }
 
 ZiVariant ZiObject::property(const ZiString& name) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    auto it = m_properties.find(name);
-    return it == m_properties.end() ? ZiVariant() : it->second;
+    const auto it = findProperty(name);
+    return it != m_properties.end() && it->first == name ? it->second : ZiVariant();
 }
 
 bool ZiObject::hasProperty(const ZiString& name) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_properties.count(name) != 0;
+    const auto it = findProperty(name);
+    return it != m_properties.end() && it->first == name;
 }
 
 std::vector<std::pair<ZiString, ZiVariant>> ZiObject::properties() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return { m_properties.begin(), m_properties.end() };
+    return m_properties;
 }
 
 bool ZiObject::isDebug() const

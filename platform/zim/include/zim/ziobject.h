@@ -96,7 +96,11 @@ private:
     const bool m_service;
     mutable std::mutex m_mutex;
     ZiString m_name;
-    std::map<ZiString, ZiVariant> m_properties;
+    using Property = std::pair<ZiString, ZiVariant>;
+    // Sorted by name. Objects hold a handful of properties: one block of memory for them all
+    // keeps making and dropping many objects cheap.
+    std::vector<Property> m_properties;
+    std::vector<Property>::iterator findProperty(const ZiString& name) const;
     std::vector<Binding> m_outgoing;
     std::vector<ZiObject*> m_incoming;
     std::shared_ptr<ZiObjectLife> m_life;
