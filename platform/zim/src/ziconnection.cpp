@@ -362,7 +362,11 @@ ZiString ZiConnection::makeConfig() const
     DeviceNames names;
     for (const auto& entry : deviceNames)
         names[entry.second].push_back(&entry.first);
-    std::string text = "# ZIM connection\n[connection]\n";
+    // About what each part takes, so that the text grows without copying itself over and over.
+    std::string text;
+    text.reserve(64 + 96 * m_devices.size() + 224 * m_filters.size() + 48 * m_channels.size()
+        + 80 * m_senders.size());
+    text += "# ZIM connection\n[connection]\n";
     ziConfig::appendLine(text, "name", name());
     for (const Device& d : m_devices)
         writeDevice(text, d, names);

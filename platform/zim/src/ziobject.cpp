@@ -29,9 +29,12 @@ ObjectList& objectList()
     return *list;
 }
 
-std::map<ZiString, ZiMetaClass*>& metaClasses()
+// Found by the name's characters, so that declaring a class allocates nothing.
+using MetaClasses = std::map<std::string, ZiMetaClass*, std::less<>>;
+
+MetaClasses& metaClasses()
 {
-    static auto* classes = new std::map<ZiString, ZiMetaClass*>;
+    static auto* classes = new MetaClasses;
     return *classes;
 }
 
@@ -144,7 +147,7 @@ void ZiObject::forEachObject(const std::function<void(const ZiObject&)>& visit)
 
 void ZiObject::ziDeclareClass(const char* name, void (*registerMembers)(ZiMetaClass&))
 {
-    const ZiString key(name);
+    const std::string_view key(name);
     const ZiMetaClass* meta = nullptr;
     {
         std::shared_lock<std::shared_mutex> read(handlerLock());
@@ -154,7 +157,7 @@ void ZiObject::ziDeclareClass(const char* name, void (*registerMembers)(ZiMetaCl
     }
     if (!meta) {
         std::unique_lock<std::shared_mutex> write(handlerLock());
-        ZiMetaClass*& slot = metaClasses()[key];
+        ZiMetaClass*& slot = metaClasses()[std::string(key)];
         if (!slot) {
             slot = new ZiMetaClass(name, m_meta.load());
             if (registerMembers)
