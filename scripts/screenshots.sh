@@ -50,7 +50,7 @@ exe=$(program zidumper) && [ -n "$exe" ] \
     && shot zidumper 2 "mousemove --window %W 100 50 click 1" "$exe"
 exe=$(program ethserver) && [ -n "$exe" ] \
     && shot ethserver 2 - xterm -geometry 90x16 -fa Monospace -fs 11 -e "$exe"
-for example in velmont connection_editor sql_master_detail; do
+for example in velmont zi_connection_editor sql_master_detail; do
     exe=$(program "$example") && [ -n "$exe" ] && (cd "$(dirname "$exe")" && shot "$example" 4 - "$exe")
 done
 exit 0
