@@ -50,7 +50,9 @@ exe=$(program zidumper) && [ -n "$exe" ] \
     && shot zidumper 2 "mousemove --window %W 100 50 click 1" "$exe"
 exe=$(program ethserver) && [ -n "$exe" ] \
     && shot ethserver 2 - xterm -geometry 90x16 -fa Monospace -fs 11 -e "$exe"
-for example in velmont zi_connection_editor sql_master_detail; do
-    exe=$(program "$example") && [ -n "$exe" ] && (cd "$(dirname "$exe")" && shot "$example" 4 - "$exe")
-done
+exe=$(program velmont) && [ -n "$exe" ] && (cd "$(dirname "$exe")" && shot velmont 5 - "$exe")
+exe=$(program zi_connection_editor) && [ -n "$exe" ] \
+    && shot zi_connection_editor 3 - "$exe" "$top/examples/connection_editor/samples/gps_logger.zicn"
+exe=$(program sql_master_detail) && [ -n "$exe" ] \
+    && shot sql_master_detail 3 "mousemove --window %W 150 100 click 1" "$exe"
 exit 0

@@ -6,6 +6,7 @@
 #include <ziqt_connection_view.h>
 #include <ziqt_device_item.h>
 #include <ziqt_filter_item.h>
+#include <ziqt_sender_item.h>
 
 #include <jov_blockview/block_bus_item.h>
 #include <jov_blockview/block_pin_item.h>
@@ -72,6 +73,7 @@ private slots:
     void filesThatAreNotOursAreRefused_data();
     void filesThatAreNotOursAreRefused();
     void runningPassesDataAndShowsIt();
+    void sampleFileOpens();
 };
 
 void TestConnectionEditorWindow::savedFileOpensTheSameDiagram()
@@ -192,6 +194,52 @@ void TestConnectionEditorWindow::runningPassesDataAndShowsIt()
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(result.readAll(), QByteArray("one\ntwo\nthree\n"));
     QVERIFY(tableText(table).contains("3 packets")); // the last figures stay
+}
+
+// The sample shipped beside the example (the README's screenshot shows it) is a file of the
+// format's first version: it must keep opening with its diagram and its text. With
+// ZI_WRITE_SAMPLES=1 the test writes it anew from the diagram below.
+void TestConnectionEditorWindow::sampleFileOpens()
+{
+    const QString path = QStringLiteral(ZI_EXAMPLE_SAMPLES_DIR "/gps_logger.zicn");
+    if (qEnvironmentVariableIntValue("ZI_WRITE_SAMPLES") == 1) {
+        ConnectionEditorWindow window;
+        ConnectionEdit* edit = window.editor();
+        auto* view = edit->findChild<ConnectionView*>("blockView");
+        edit->setName("gps logger");
+        DeviceItem* gps = edit->addDevice("gps", "serial:/dev/ttyUSB0:9600|rw");
+        DeviceItem* log = edit->addDevice("log", "/tmp/gps.log|wo");
+        FilterItem* nmea = view->addFilter("nmea");
+        nmea->addProperty(PropertyStorage::Property("mode", QString(), 3, 0));
+        nmea->addProperty(PropertyStorage::Property("header", QString(), QString("$"), 0));
+        nmea->addProperty(PropertyStorage::Property("footer", QString(), QString("\\r\\n"), 0));
+        nmea->rename();
+        SenderItem* poll = view->addSender("poll");
+        poll->addProperty(PropertyStorage::Property("frequency", QString(), 1.0, 0));
+        poll->addProperty(
+            PropertyStorage::Property("data", QString(), QString("$PMTK000*32\\r\\n"), 0));
+        poll->rename();
+        link(view, gps, "read", nmea, "in");
+        link(view, nmea, "out", log, "write");
+        link(view, poll, "out", gps, "write");
+        view->reconnectAll();
+        for (BlockBusItem* bus : view->buses())
+            bus->reroute();
+        edit->recreateConnection();
+        QVERIFY(window.save(path));
+    }
+
+    ConnectionEditorWindow window;
+    QVERIFY(window.open(path));
+    ConnectionEdit* edit = window.editor();
+    QCOMPARE(edit->name(), QString("gps logger"));
+    auto* view = edit->findChild<ConnectionView*>("blockView");
+    QCOMPARE(view->blocks().size(), 4);
+    QCOMPARE(view->buses().size(), 3);
+    const QString text = edit->configuration();
+    for (const char* part :
+        { "[filter]", "[channel]", "[sender]", "name = nmea", "to = /tmp/gps.log" })
+        QVERIFY2(text.contains(part), qPrintable(text));
 }
 
 QTEST_MAIN(TestConnectionEditorWindow)
