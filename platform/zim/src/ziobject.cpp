@@ -101,7 +101,7 @@ ZiObject::ZiObject(const ZiString& name, bool service)
     , m_name(name)
     , m_life(std::make_shared<ZiObjectLife>())
 {
-    m_properties.reserve(8);
+    m_properties.reserve(10);
     m_properties.emplace_back("debug", ZiVariant(true));
     link();
 }
@@ -180,42 +180,44 @@ void ZiObject::setName(const ZiString& name)
     m_name = name;
 }
 
-// The property 'name', or where it would go; with m_mutex held.
+// The property 'name', or the end; with m_mutex held.
 std::vector<ZiObject::Property>::iterator ZiObject::findProperty(const ZiString& name) const
 {
     auto& properties = const_cast<std::vector<Property>&>(m_properties);
-    return std::lower_bound(properties.begin(), properties.end(), name,
-        [](const Property& p, const ZiString& key) { return p.first < key; });
+    return std::find_if(
+        properties.begin(), properties.end(), [&](const Property& p) { return p.first == name; });
 }
 
 void ZiObject::setProperty(const ZiString& name, const ZiVariant& value)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     const auto it = findProperty(name);
-    if (it != m_properties.end() && it->first == name)
+    if (it != m_properties.end())
         it->second = value;
     else
-        m_properties.emplace(it, name, value);
+        m_properties.emplace_back(name, value);
 }
 
 ZiVariant ZiObject::property(const ZiString& name) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     const auto it = findProperty(name);
-    return it != m_properties.end() && it->first == name ? it->second : ZiVariant();
+    return it != m_properties.end() ? it->second : ZiVariant();
 }
 
 bool ZiObject::hasProperty(const ZiString& name) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    const auto it = findProperty(name);
-    return it != m_properties.end() && it->first == name;
+    return findProperty(name) != m_properties.end();
 }
 
 std::vector<std::pair<ZiString, ZiVariant>> ZiObject::properties() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_properties;
+    std::vector<Property> sorted = m_properties;
+    std::sort(sorted.begin(), sorted.end(),
+        [](const Property& a, const Property& b) { return a.first < b.first; });
+    return sorted;
 }
 
 bool ZiObject::isDebug() const

@@ -49,6 +49,7 @@ public:
     void setProperty(const ZiString& name, const ZiVariant& value);
     ZiVariant property(const ZiString& name) const;
     bool hasProperty(const ZiString& name) const;
+    // In the order of their names.
     std::vector<std::pair<ZiString, ZiVariant>> properties() const;
 
     // True while the global switch ziDebug and this object's "debug" property are on.
@@ -97,8 +98,8 @@ private:
     mutable std::mutex m_mutex;
     ZiString m_name;
     using Property = std::pair<ZiString, ZiVariant>;
-    // Sorted by name. Objects hold a handful of properties: one block of memory for them all
-    // keeps making and dropping many objects cheap.
+    // In the order they were set. Objects hold a handful of properties: one block of memory
+    // for them all, searched from the front, keeps making and dropping many objects cheap.
     std::vector<Property> m_properties;
     std::vector<Property>::iterator findProperty(const ZiString& name) const;
     std::vector<Binding> m_outgoing;
