@@ -11,11 +11,14 @@
 // The plain form that uic writes for the include files of Designer's custom widgets.
 #include "sql_table_widget.h"
 
-#if __has_include(<scenor/scenor.h>)
-#include <scenor/scenor.h>
+// The scene and touch libraries are optional parts of a build.
+#if __has_include(<scenor/load_from_3ds_file.h>)
+#include <scenor/load_from_3ds_file.h>
+#define HAVE_SCENOR 1
 #endif
-#if __has_include(<brisel/touch_slider.h>)
-#include <brisel/touch_slider.h>
+#if __has_include(<brisel/touchslider.h>)
+#include <brisel/touchslider.h>
+#define HAVE_BRISEL 1
 #endif
 
 #include <QAbstractItemModel>
@@ -78,6 +81,20 @@ int main(int argc, char** argv)
     BlockView view;
     if (!view.scene())
         return failed("BlockView has no scene");
+
+#ifdef HAVE_SCENOR
+    if (loadFrom3DSFile(QStringLiteral("/nonexistent/model.3ds"), 1.0))
+        return failed("loadFrom3DSFile gave a model for a missing file");
+#endif
+#ifdef HAVE_BRISEL
+    TouchSlider touch;
+    touch.setMinimum(-5);
+    touch.setMaximum(5);
+    touch.setPrecision(0.2);
+    touch.setValue(2.23);
+    if (qAbs(touch.value() - 2.2) > 1e-9)
+        return failed("TouchSlider did not snap 2.23 to 2.2");
+#endif
 
     std::printf("consumer: every library works\n");
     return 0;
