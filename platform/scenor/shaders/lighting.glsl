@@ -1,9 +1,13 @@
 // Blinn-Phong point lights with shadow maps, shared by the forward and deferred shaders. The
 // program is built in variants: SHADOWS and SOFT_SHADOWS leave out what a frame does not use,
 // since a software rasteriser runs both sides of a branch.
+// LIGHT_COUNT, the number of lights the program shades, is fixed when it is built: a loop of
+// constant length is unrolled, one of a uniform's length costs several times more per pixel.
+#ifndef LIGHT_COUNT
+#define LIGHT_COUNT 0
+#endif
 const int MAX_LIGHTS = 8;
 const int MAX_SHADOWS = 2;
-uniform int lightCount;
 uniform vec3 lightPosition[MAX_LIGHTS];
 uniform vec3 lightRadiance[MAX_LIGHTS];
 uniform float lightRange[MAX_LIGHTS];
@@ -53,7 +57,7 @@ vec3 shade(vec3 position, vec3 normal, vec3 albedo, vec3 specular, float shinine
 {
     vec3 view = normalize(cameraPosition - position);
     vec3 result = vec3(0.0);
-    for (int i = 0; i < lightCount; ++i) {
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
         vec3 toLight = lightPosition[i] - position;
         float dist = length(toLight);
         toLight /= max(dist, 1e-6);

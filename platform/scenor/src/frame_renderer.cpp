@@ -77,9 +77,11 @@ void FrameRenderer::freePrograms()
 {
     for (int i = 0; i < ProgramCount; ++i) {
         for (int v = 0; v < VariantCount; ++v) {
-            delete m_programs[i][v];
-            m_programs[i][v] = nullptr;
-            m_programFailed[i][v] = false;
+            for (int n = 0; n < lightCounts; ++n) {
+                delete m_programs[i][v][n];
+                m_programs[i][v][n] = nullptr;
+                m_programFailed[i][v][n] = false;
+            }
         }
     }
 }
@@ -88,8 +90,12 @@ QOpenGLShaderProgram* FrameRenderer::program(ProgramKind kind)
 {
     const bool lit = kind == ForwardProgram || kind == LightProgram;
     const Variant variant = lit ? litVariant() : NoShadows;
-    QOpenGLShaderProgram*& slot = m_programs[kind][variant];
-    if (slot || m_programFailed[kind][variant])
+    // A light pass of the deferred renderer adds one light at a time.
+    const int lights = kind == ForwardProgram ? qBound(0, m_lights.count, lightCounts - 1)
+        : kind == LightProgram                ? 1
+                                              : 0;
+    QOpenGLShaderProgram*& slot = m_programs[kind][variant][lights];
+    if (slot || m_programFailed[kind][variant][lights])
         return slot;
     static const char* const files[ProgramCount][2] = {
         { "scene.vert", "forward.frag" },
@@ -110,9 +116,10 @@ QOpenGLShaderProgram* FrameRenderer::program(ProgramKind kind)
         defines << QStringLiteral("SHADOWS");
     if (variant == SoftShadows)
         defines << QStringLiteral("SOFT_SHADOWS");
+    defines << QStringLiteral("LIGHT_COUNT %1").arg(lights);
     slot = ShaderBuilder::build(
         m_view, QLatin1String(files[kind][0]), QLatin1String(files[kind][1]), defines);
-    m_programFailed[kind][variant] = !slot;
+    m_programFailed[kind][variant][lights] = !slot;
     return slot;
 }
 
@@ -267,6 +274,7 @@ bool FrameRenderer::prepare()
         freePrograms();
         m_reloadShaders = false;
     }
+    gatherLights();
     if (!buildFramePrograms())
         return false;
     if (m_view->reinitRequested() || m_builtSize != outputSize() || m_builtMsaa != m_view->msaa()
@@ -291,7 +299,6 @@ void FrameRenderer::render()
     m_list.collect(m_view->rootObject());
     m_list.sortTransparent(m_view->camera().position());
     gl->glDisable(GL_CULL_FACE);
-    gatherLights();
     if (m_view->shadows())
         renderShadows();
     m_frameCubes.clear();
@@ -442,7 +449,6 @@ void FrameRenderer::setLights(QOpenGLShaderProgram* p, bool withShadows)
 {
     QOpenGLFunctions_3_3_Core* gl = m_view->gl();
     const LightSet& l = m_lights;
-    p->setUniformValue("lightCount", l.count);
     if (l.count > 0) {
         p->setUniformValueArray("lightPosition", l.positions.constData(), l.count);
         p->setUniformValueArray("lightRadiance", l.radiance.constData(), l.count);
@@ -631,7 +637,6 @@ void FrameRenderer::renderDeferredScene()
     setLights(program(LightProgram), true);
     const LightSet all = m_lights;
     for (int i = 0; i < all.count; ++i) {
-        program(LightProgram)->setUniformValue("lightCount", 1);
         program(LightProgram)->setUniformValue("lightPosition[0]", all.positions[i]);
         program(LightProgram)->setUniformValue("lightRadiance[0]", all.radiance[i]);
         program(LightProgram)->setUniformValue("lightRange[0]", all.ranges[i]);

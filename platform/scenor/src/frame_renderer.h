@@ -115,8 +115,10 @@ private:
     enum Variant { NoShadows, HardShadows, SoftShadows, VariantCount };
     Variant litVariant() const;
 
-    QOpenGLShaderProgram* m_programs[ProgramCount][VariantCount] = {};
-    bool m_programFailed[ProgramCount][VariantCount] = {};
+    // By kind, shadow variant and number of lights shaded.
+    static constexpr int lightCounts = 9;
+    QOpenGLShaderProgram* m_programs[ProgramCount][VariantCount][lightCounts] = {};
+    bool m_programFailed[ProgramCount][VariantCount][lightCounts] = {};
     unsigned m_emptyVao = 0;
 
     RenderTarget m_scene;
