@@ -64,10 +64,10 @@ bool isExecutableComment(QStringView text, qsizetype pos, SQLScript::Dialect dia
             || startsAt(text, pos, QLatin1String("/*M!")));
 }
 
-// Calls visit(i) for each position i outside quoted text; visit returns where to go on. Returns
-// the position of an unterminated quote, or -1.
-template <typename Visit>
-qsizetype scanUnquoted(QStringView text, SQLScript::Dialect dialect, Visit visit)
+// Calls visit(i) for each position i outside quoted text; visit returns where to go on. onQuoted
+// is told of each quoted text passed over. Returns the position of an unterminated quote, or -1.
+template <typename Visit, typename OnQuoted>
+qsizetype scanUnquoted(QStringView text, SQLScript::Dialect dialect, Visit visit, OnQuoted onQuoted)
 {
     qsizetype i = 0;
     while (i < text.size()) {
@@ -78,9 +78,16 @@ qsizetype scanUnquoted(QStringView text, SQLScript::Dialect dialect, Visit visit
         const qsizetype end = quotedTextEnd(text, i, dialect);
         if (end < 0)
             return i;
+        onQuoted();
         i = end;
     }
     return -1;
+}
+
+template <typename Visit>
+qsizetype scanUnquoted(QStringView text, SQLScript::Dialect dialect, Visit visit)
+{
+    return scanUnquoted(text, dialect, visit, [] {});
 }
 
 enum class ScanEnd { Finished, Stopped, Unterminated };
@@ -90,53 +97,142 @@ int lineOf(QStringView text, qsizetype pos)
     return int(text.left(pos).count(QLatin1Char('\n'))) + 1;
 }
 
-// Hands the comment-free text of a script to onText piece by piece and calls onStatementEnd
-// after each piece that ends with a ';' outside quoted text; onStatementEnd returns false to
-// stop the scan. Text that ends inside quoted text or a block comment ends the scan as
-// Unterminated; *unterminatedLine then receives the line where the quote or comment began.
-template <typename OnText, typename OnStatementEnd>
-ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
-    OnStatementEnd onStatementEnd, int* unterminatedLine = nullptr)
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+qsizetype lineEndAt(QStringView text, qsizetype pos)
 {
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), pos);
+    return lineEnd < 0 ? text.size() : lineEnd;
+}
+
+// The mariadb client's DELIMITER command: the word, blanks, then the new terminator, quoted or
+// up to the next blank; the rest of the line is passed over. The client refuses an empty
+// terminator and one with a backslash; such a line is left to the server to refuse.
+struct DelimiterCommand {
+    QString delimiter;
+    qsizetype commandEnd = -1; // -1: no command here
+};
+
+DelimiterCommand delimiterCommandAt(QStringView text, qsizetype pos)
+{
+    static const QLatin1String word("delimiter");
+    const qsizetype argumentStart = pos + word.size();
+    if (argumentStart >= text.size() || !isBlank(text.at(argumentStart))
+        || text.mid(pos, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return {};
+    const qsizetype lineEnd = lineEndAt(text, pos);
+    qsizetype start = argumentStart;
+    while (start < lineEnd && isBlank(text.at(start)))
+        ++start;
+    qsizetype end = start;
+    QStringView delimiter;
+    if (start < lineEnd && isQuote(text.at(start))) {
+        end = text.mid(start + 1, lineEnd - start - 1).indexOf(text.at(start));
+        if (end < 0)
+            return {};
+        delimiter = text.mid(start + 1, end);
+        end += start + 2;
+    } else {
+        while (end < lineEnd && !text.at(end).isSpace())
+            ++end;
+        delimiter = text.mid(start, end - start);
+    }
+    if (delimiter.isEmpty() || delimiter.contains(QLatin1Char('\\')))
+        return {};
+    return { delimiter.toString(), end };
+}
+
+// Hands the comment-free text of a script to onText piece by piece and calls onStatementEnd
+// after each piece that ends a statement; onStatementEnd returns false to stop the scan. A
+// statement ends with ';', outside quoted text, or with the terminator a MySQL script's
+// DELIMITER command chose (a client command: handed to onDelimiterCommand, never to onText). A
+// ';' ends the piece it closes; another terminator is handed to onStatementEnd instead. Text that
+// ends inside quoted text or a block comment ends the scan as Unterminated; *unterminatedLine then
+// receives the line where the quote or comment began.
+template <typename OnText, typename OnStatementEnd, typename OnDelimiterCommand>
+ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
+    OnStatementEnd onStatementEnd, OnDelimiterCommand onDelimiterCommand,
+    int* unterminatedLine = nullptr)
+{
+    const bool mysql = dialect == SQLScript::Dialect::MySQL;
+    static const QString semicolon = QStringLiteral(";");
+    QString delimiter = semicolon;
     ScanEnd end = ScanEnd::Finished;
     qsizetype runStart = 0;
     qsizetype openedAt = -1;
-    const qsizetype openQuote = scanUnquoted(text, dialect, [&](qsizetype i) -> qsizetype {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char(';')) {
-            onText(text.mid(runStart, i + 1 - runStart));
-            runStart = i + 1;
-            if (onStatementEnd())
+    qsizetype statementStart = 0;
+    // Nothing but blanks and comments since the last statement ended.
+    bool statementEmpty = true;
+    // The client reads DELIMITER at the start of a line, or after the statement that ends on it.
+    const auto mayBeDelimiterCommand = [&](qsizetype i) {
+        if (!mysql || !statementEmpty
+            || (text.at(i) != QLatin1Char('d') && text.at(i) != QLatin1Char('D')))
+            return false;
+        qsizetype before = i;
+        while (before > statementStart && isBlank(text.at(before - 1)))
+            --before;
+        return before == statementStart || text.at(before - 1) == QLatin1Char('\n');
+    };
+    const qsizetype openQuote = scanUnquoted(
+        text, dialect,
+        [&](qsizetype i) -> qsizetype {
+            const QChar c = text.at(i);
+            if (c == delimiter.at(0) && text.mid(i).startsWith(delimiter)) {
+                const bool keepTerminator = delimiter == semicolon;
+                onText(text.mid(runStart, i + (keepTerminator ? 1 : 0) - runStart));
+                runStart = i + delimiter.size();
+                statementStart = runStart;
+                statementEmpty = true;
+                if (onStatementEnd(keepTerminator ? QStringView() : QStringView(delimiter)))
+                    return runStart;
+                end = ScanEnd::Stopped;
+                return text.size();
+            }
+            if (mayBeDelimiterCommand(i)) {
+                const DelimiterCommand command = delimiterCommandAt(text, i);
+                if (command.commandEnd >= 0) {
+                    onText(text.mid(runStart, i - runStart));
+                    onDelimiterCommand(text.mid(i, command.commandEnd - i));
+                    delimiter = command.delimiter;
+                    // The line end stays: it ends the line the command was on.
+                    runStart = lineEndAt(text, command.commandEnd);
+                    return runStart;
+                }
+            }
+            const bool lineComment
+                = (c == QLatin1Char('-') && startsAt(text, i, QLatin1String("--")))
+                || (mysql && c == QLatin1Char('#'));
+            const bool blockComment
+                = c == QLatin1Char('/') && startsAt(text, i, QLatin1String("/*"));
+            if (!lineComment && !blockComment) {
+                if (!c.isSpace())
+                    statementEmpty = false;
+                return i + 1;
+            }
+            if (lineComment) {
+                onText(text.mid(runStart, i - runStart));
+                // The line end stays: it ends the line the comment was on.
+                runStart = lineEndAt(text, i);
                 return runStart;
-            end = ScanEnd::Stopped;
-            return text.size();
-        }
-        const bool lineComment = c == QLatin1Char('-') && startsAt(text, i, QLatin1String("--"));
-        const bool blockComment = c == QLatin1Char('/') && startsAt(text, i, QLatin1String("/*"));
-        if (!lineComment && !blockComment)
-            return i + 1;
-        if (lineComment) {
+            }
+            const qsizetype commentEnd = text.indexOf(QLatin1String("*/"), i + 2);
+            if (commentEnd < 0) {
+                onText(text.mid(runStart, i - runStart));
+                runStart = text.size();
+                openedAt = i;
+                end = ScanEnd::Unterminated;
+                return text.size();
+            }
+            // An executable comment stays in the statement whole, with any ';' inside it.
+            if (isExecutableComment(text, i, dialect)) {
+                statementEmpty = false;
+                return commentEnd + 2;
+            }
             onText(text.mid(runStart, i - runStart));
-            // The line end stays: it ends the line the comment was on.
-            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), i);
-            runStart = lineEnd < 0 ? text.size() : lineEnd;
+            runStart = commentEnd + 2;
             return runStart;
-        }
-        const qsizetype commentEnd = text.indexOf(QLatin1String("*/"), i + 2);
-        if (commentEnd < 0) {
-            onText(text.mid(runStart, i - runStart));
-            runStart = text.size();
-            openedAt = i;
-            end = ScanEnd::Unterminated;
-            return text.size();
-        }
-        // An executable comment stays in the statement whole, with any ';' inside it.
-        if (isExecutableComment(text, i, dialect))
-            return commentEnd + 2;
-        onText(text.mid(runStart, i - runStart));
-        runStart = commentEnd + 2;
-        return runStart;
-    });
+        },
+        [&] { statementEmpty = false; });
     if (openQuote >= 0 && end != ScanEnd::Stopped) {
         openedAt = openQuote;
         end = ScanEnd::Unterminated;
@@ -162,11 +258,17 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
 class StatementText {
 public:
     void append(QStringView piece) { m_text.append(piece); }
-    // The trimmed statement; empty for a lone ';'. Starts the next statement.
+    // The trimmed statement, ending with one ';' also where a DELIMITER terminator ended it;
+    // empty for a lone ';'. Starts the next statement.
     QString take()
     {
         const QStringView statement = QStringView(m_text).trimmed();
-        QString result = statement.size() > 1 ? statement.toString() : QString();
+        QString result;
+        if (statement.size() > 1 || (statement.size() == 1 && statement != QLatin1String(";"))) {
+            result = statement.toString();
+            if (!result.endsWith(QLatin1Char(';')))
+                result.append(QLatin1Char(';'));
+        }
         m_text.truncate(0); // keeps the buffer for the next statement
         return result;
     }
@@ -224,7 +326,12 @@ QString SQLScript::removeComments(const QString& script, Dialect dialect)
     QString result;
     result.reserve(text.size());
     const ScanEnd end = scanScript(
-        text, dialect, [&](QStringView piece) { result.append(piece); }, [] { return true; });
+        text, dialect, [&](QStringView piece) { result.append(piece); },
+        [&](QStringView terminator) {
+            result.append(terminator);
+            return true;
+        },
+        [&](QStringView command) { result.append(command); });
     // Every line ends with a line end, the last one too.
     if (end == ScanEnd::Finished && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         result.append(QLatin1Char('\n'));
@@ -240,13 +347,13 @@ QStringList SQLScript::statements(
         *unterminatedLine = 0;
     scanScript(
         withUnixLineEnds(script), dialect, [&](QStringView piece) { current.append(piece); },
-        [&] {
+        [&](QStringView) {
             const QString statement = current.take();
             if (!statement.isEmpty())
                 statements.append(statement);
             return true;
         },
-        unterminatedLine);
+        [](QStringView) {}, unterminatedLine);
     if (trailing)
         *trailing = current.rest();
     return statements;
@@ -344,13 +451,14 @@ SQLScript::Outcome SQLScript::runStatements(
     // list of statements.
     const ScanEnd end = scanScript(
         withUnixLineEnds(script), dialect, [&](QStringView piece) { current.append(piece); },
-        [&] {
+        [&](QStringView) {
             const QString statement = current.take();
             if (statement.isEmpty())
                 return true;
             outcome = runStatement(statement, ++number, query, db, ignoreErrors, fixAutoIncrement);
             return outcome == Outcome::Completed;
-        });
+        },
+        [](QStringView) {});
     query.finish();
     if (outcome != Outcome::Completed)
         return outcome;

@@ -17,8 +17,10 @@ class QSqlQuery;
 // case) names another script file, found relative to the directory of the script that names it.
 // In the MySQL dialect a backslash escapes the next character in '...' and "...", and the
 // executable comments "/*! ... */" and "/*M! ... */" stay in their statement for the server to
-// run, as the mariadb client sends them. A script that ends inside quoted text or a block
-// comment fails.
+// run, as the mariadb client sends them; "#" starts a line comment; and a DELIMITER line, as
+// the mariadb client reads it, is a client command that sets the text ending the statements
+// that follow (dumps of triggers and routines use it), and is never sent. A script that ends
+// inside quoted text or a block comment fails.
 //
 // The outermost script runs inside one transaction; scripts it runs through exec join that
 // transaction instead of committing on their own, and the scripts' own BEGIN, COMMIT and END
@@ -35,8 +37,8 @@ public:
 
     // The script with its comments removed; every line ends with "\n".
     static QString removeComments(const QString& script, Dialect dialect = Dialect::Standard);
-    // The statements of a script without their comments, each trimmed and ending with its ';';
-    // empty statements are left out. *trailing receives the trimmed text after the last ';'.
+    // The statements of a script without their comments, each trimmed and ending with one ';'
+    // (also those a DELIMITER terminator ended); empty statements are left out. *trailing receives the trimmed text after the last ';'.
     // When the script ends inside quoted text or a block comment, *unterminatedLine receives the
     // line where it began (counted from 1), else 0.
     static QStringList statements(const QString& script, QString* trailing = nullptr,

@@ -9,6 +9,7 @@ class TestSQLScriptText : public QObject {
 private slots:
     void removeComments_data();
     void removeComments();
+    void mysqlCommentRemovalKeepsClientCommands();
     void unterminatedBlockCommentEndsTheScript();
     void statements_data();
     void statements();
@@ -83,6 +84,15 @@ void TestSQLScriptText::removeComments()
     QFETCH(QString, expected);
 
     QCOMPARE(SQLTableWidget::preprocessScript(script), expected);
+}
+
+void TestSQLScriptText::mysqlCommentRemovalKeepsClientCommands()
+{
+    // The DELIMITER line (its rest of line passed over) and each terminator stay, so the text
+    // still splits as before.
+    QCOMPARE(SQLScript::removeComments(
+                 "DELIMITER // -- x\na; # c\nb//\nDELIMITER ;\n", SQLScript::Dialect::MySQL),
+        QStringLiteral("DELIMITER //\na; \nb//\nDELIMITER ;\n"));
 }
 
 void TestSQLScriptText::unterminatedBlockCommentEndsTheScript()
@@ -177,6 +187,48 @@ void TestSQLScriptText::dialects_data()
         << mysql << "a;\n/*!40101 x;" << QStringList({ "a;" }) << 2;
     QTest::newRow("unclosed quote over lines")
         << standard << "a;\nb;\nc 'x;\ny;" << QStringList({ "a;", "b;" }) << 3;
+    QTest::newRow("MySQL: '#' comment")
+        << mysql << "a; # x; 'y\nb;" << QStringList({ "a;", "b;" }) << 0;
+    QTest::newRow("standard: '#' is text")
+        << standard << "a # x;\nb;" << QStringList({ "a # x;", "b;" }) << 0;
+    QTest::newRow("MySQL: '#' in quotes")
+        << mysql << "'#x'; `#`;" << QStringList({ "'#x';", "`#`;" }) << 0;
+    QTest::newRow("MySQL: DELIMITER for a routine")
+        << mysql
+        << "DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END //\nDELIMITER ;\nb;"
+        << QStringList({ "CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;", "b;" }) << 0;
+    QTest::newRow("MySQL: trigger as mariadb-dump writes it")
+        << mysql
+        << "DELIMITER ;;\n/*!50003 CREATE*/ /*!50003 TRIGGER t BEGIN x; y; END */;;\nDELIMITER ;\n"
+        << QStringList({ "/*!50003 CREATE*/ /*!50003 TRIGGER t BEGIN x; y; END */;" }) << 0;
+    QTest::newRow("MySQL: routine as mariadb-dump writes it")
+        << mysql << "DELIMITER ;;\nCREATE PROCEDURE p()\nBEGIN\n  x;\nEND\n;;\nDELIMITER ;\n"
+        << QStringList({ "CREATE PROCEDURE p()\nBEGIN\n  x;\nEND;" }) << 0;
+    QTest::newRow("MySQL: delimiter word in any case, after comment lines")
+        << mysql << "-- x\n# y\n  dElImItEr $$\na; b$$" << QStringList({ "a; b;" }) << 0;
+    QTest::newRow("MySQL: a statement ending in ';' before the terminator")
+        << mysql << "DELIMITER $$\nEND;$$ c $$" << QStringList({ "END;", "c;" }) << 0;
+    QTest::newRow("MySQL: quoted argument, rest of the line passed over")
+        << mysql << "DELIMITER '$$' junk;\na$$" << QStringList({ "a;" }) << 0;
+    QTest::newRow("MySQL: after the statement ending on its line")
+        << mysql << "a; DELIMITER ;;\nb; c;;" << QStringList({ "a;", "b; c;" }) << 0;
+    QTest::newRow("MySQL: the terminator in quotes is text")
+        << mysql << "DELIMITER //\n'a//b' \"//\"//" << QStringList({ "'a//b' \"//\";" }) << 0;
+    QTest::newRow("MySQL: the old ';' no longer ends")
+        << mysql << "DELIMITER //\na; b" << QStringList() << 0;
+    QTest::newRow("MySQL: DELIMITER in quoted text is data")
+        << mysql << "INSERT INTO t VALUES ('\nDELIMITER //\n'); b;"
+        << QStringList({ "INSERT INTO t VALUES ('\nDELIMITER //\n');", "b;" }) << 0;
+    QTest::newRow("MySQL: DELIMITER inside a statement is text")
+        << mysql << "SELECT\ndelimiter //\n;" << QStringList({ "SELECT\ndelimiter //\n;" }) << 0;
+    QTest::newRow("MySQL: DELIMITER after a comment on its line is text")
+        << mysql << "/* c */ DELIMITER //\na;" << QStringList({ "DELIMITER //\na;" }) << 0;
+    QTest::newRow("MySQL: DELIMITER without a terminator goes to the server")
+        << mysql << "DELIMITER\nb;" << QStringList({ "DELIMITER\nb;" }) << 0;
+    QTest::newRow("MySQL: a backslash terminator goes to the server")
+        << mysql << "DELIMITER \\\nb;" << QStringList({ "DELIMITER \\\nb;" }) << 0;
+    QTest::newRow("standard: DELIMITER is text")
+        << standard << "DELIMITER //\na; b//" << QStringList({ "DELIMITER //\na;" }) << 0;
 }
 
 void TestSQLScriptText::dialects()

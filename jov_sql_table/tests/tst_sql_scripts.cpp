@@ -64,15 +64,16 @@ private slots:
     void schemaScript();
     void dumpsLoadAsTheClientsLoadThem_data();
     void dumpsLoadAsTheClientsLoadThem();
+    void triggersAndRoutinesLoadAsTheClientLoadsThem();
 };
 
 namespace {
 
-// Every row of a table or view as text, in key order.
-QStringList tableRows(const QSqlDatabase& db, const QString& table)
+// Every row a query gives, as text.
+QStringList queryRows(const QSqlDatabase& db, const QString& select)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table)))
+    if (!query.exec(select))
         return { QStringLiteral("query failed: ") + query.lastError().text() };
     QStringList rows;
     while (query.next()) {
@@ -82,6 +83,12 @@ QStringList tableRows(const QSqlDatabase& db, const QString& table)
         rows.append(values.join(QLatin1Char('|')));
     }
     return rows;
+}
+
+// Every row of a table or view as text, in key order.
+QStringList tableRows(const QSqlDatabase& db, const QString& table)
+{
+    return queryRows(db, QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table));
 }
 
 // Loads a dump into the database of target with the command-line client of its driver, as a
@@ -435,6 +442,58 @@ void TestSQLScripts::dumpsLoadAsTheClientsLoadThem()
     // The load is committed: a second connection sees it.
     QCOMPARE(TestDatabase::column(ours.openSecondConnection(), "SELECT COUNT(*) FROM tracks"),
         QStringList({ "7" }));
+}
+
+// The triggers and routines of a database as the server keeps them.
+QStringList triggersAndRoutines(const QSqlDatabase& db)
+{
+    QStringList rows = queryRows(db,
+        "SELECT TRIGGER_NAME, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_TIMING, "
+        "ACTION_STATEMENT, SQL_MODE, DEFINER, CHARACTER_SET_CLIENT FROM "
+        "information_schema.TRIGGERS "
+        "WHERE TRIGGER_SCHEMA = DATABASE() ORDER BY TRIGGER_NAME");
+    rows += queryRows(db,
+        "SELECT ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_DEFINITION, SQL_MODE, DEFINER, "
+        "CHARACTER_SET_CLIENT FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+        "ORDER BY ROUTINE_NAME");
+    rows += queryRows(db, "SHOW CREATE PROCEDURE restock");
+    return rows;
+}
+
+// Written by mariadb-dump --routines 10.11 from a stock schema whose trigger and procedure
+// bodies hold ';', '#', "--" and "DELIMITER" in quoted text; the rows were made by calling the
+// procedure, so the trigger logged them.
+void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem()
+{
+    const QString dump = QStringLiteral(ZI_TEST_DATA_DIR "/stock_mariadb_dump.sql");
+    TestDatabase ours(QStringLiteral("QMYSQL"));
+    QVERIFY2(ours.open(), qPrintable(ours.error()));
+    TestDatabase theirs(QStringLiteral("QMYSQL"));
+    QVERIFY2(theirs.open(), qPrintable(theirs.error()));
+
+    QVERIFY(SQLTableWidget::executeScriptFile(dump, ours.db(), false, false));
+    const QString failed = loadWithClient(theirs, dump);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    const QStringList expected = triggersAndRoutines(theirs.db());
+    QCOMPARE(expected.size(), 3);
+    QVERIFY2(
+        expected.first().startsWith("items_log|UPDATE|items|AFTER|"), qPrintable(expected.first()));
+    QCOMPARE(triggersAndRoutines(ours.db()), expected);
+    for (const char* table : { "items", "moves" })
+        QCOMPARE(tableRows(ours.db(), table), tableRows(theirs.db(), table));
+
+    // Both work: the procedure runs its statements, the trigger logs the change.
+    for (TestDatabase* target : { &ours, &theirs }) {
+        QSqlQuery call(target->db());
+        QVERIFY2(call.exec("CALL restock(3, 4)"), qPrintable(call.lastError().text()));
+        QVERIFY(call.next());
+        QCOMPARE(call.value(0).toString(), QStringLiteral("DELIMITER ;; is text here"));
+    }
+    QCOMPARE(tableRows(ours.db(), "moves"), tableRows(theirs.db(), "moves"));
+    QCOMPARE(tableRows(ours.db(), "moves").last(), QStringLiteral("3|3|4|qty; # changed -- here"));
+    QCOMPARE(queryRows(ours.db(), "SELECT name, qty, CAST(price AS CHAR) FROM items WHERE id = 1"),
+        QStringList({ "bolt #8|15|0.1250" }));
 }
 
 QTEST_MAIN(TestSQLScripts)
