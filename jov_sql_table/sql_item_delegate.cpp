@@ -21,6 +21,21 @@ QString shortestFloatText(float value)
     return QString::fromLatin1(text, end.ptr - text);
 }
 
+bool isFloating(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+// A DECIMAL read exactly is text and stays it; a double gives its shortest text.
+QString numberText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Float)
+        return shortestFloatText(value.toFloat());
+    if (isFloating(value))
+        return SQLFloatSpinBox::shortestText(value.toDouble());
+    return value.toString();
+}
+
 } // namespace
 
 SQLItemDelegate::SQLItemDelegate(QList<ColumnProperties>& columns, QVector<int>& columnMap,
@@ -44,8 +59,9 @@ QWidget* SQLItemDelegate::createEditor(
     ColumnProperties& record = columns[column];
     if (record.hasRelation())
         return createRelationEditor(parent, option, index, record);
-    if (record.type == ColumnProperties::Float) {
-        // Qt's own editor for doubles rounds to two decimals.
+    if (record.type == ColumnProperties::Float || isFloating(index.data(Qt::EditRole))) {
+        // Qt's own editor for doubles rounds to two decimals. SQLite gives a DECIMAL column
+        // no type of its own, yet holds its numbers as doubles.
         auto* spin = new SQLFloatSpinBox(parent);
         spin->setFrame(false);
         spin->setRange(-1e300, 1e300);
@@ -105,6 +121,14 @@ QString SQLItemDelegate::displayText(const QVariant& value, const QLocale& local
     }
 }
 
+void SQLItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* spin = qobject_cast<SQLFloatSpinBox*>(editor))
+        spin->setDecimalText(numberText(index.data(Qt::EditRole)));
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+}
+
 void SQLItemDelegate::setModelData(
     QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
@@ -112,6 +136,8 @@ void SQLItemDelegate::setModelData(
     committing = true;
     if (auto* box = qobject_cast<QComboBox*>(editor))
         model->setData(index, box->currentData(), Qt::EditRole);
+    else if (auto* spin = qobject_cast<SQLFloatSpinBox*>(editor))
+        model->setData(index, spin->decimalText(), Qt::EditRole);
     else
         QStyledItemDelegate::setModelData(editor, model, index);
     committing = wasCommitting;

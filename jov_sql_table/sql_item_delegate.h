@@ -19,6 +19,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
     QString displayText(const QVariant& value, const QLocale& locale) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(
         QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // True while an editor's value is being written to the model: its editor is still open.

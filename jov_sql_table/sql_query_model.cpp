@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -36,6 +38,15 @@ int rowsWithKey(QSqlDatabase& db, const QString& table, const QString& keyName, 
     return count.value(0).toInt();
 }
 
+// MySQL's DECIMAL and NEWDECIMAL field types: their values are exact decimal numbers.
+bool isDecimalField(const QSqlField& field) { return field.typeID() == 0 || field.typeID() == 246; }
+
+bool readsAsDouble(const QSqlField& field)
+{
+    const int type = field.metaType().id();
+    return (type == QMetaType::Double || type == QMetaType::Float) && !isDecimalField(field);
+}
+
 } // namespace
 
 SQLQueryModel::SQLQueryModel(const QString& tableName, const QList<ColumnProperties>& columns,
@@ -64,9 +75,32 @@ Qt::ItemFlags SQLQueryModel::flags(const QModelIndex&) const
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 }
 
+void SQLQueryModel::setExactQuery(const QString& query, const QSqlDatabase& db)
+{
+    QSqlQuery select(db);
+    select.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    select.exec(query);
+    setQuery(std::move(select));
+}
+
+void SQLQueryModel::queryChange()
+{
+    const QSqlRecord shown = record();
+    const bool exact = query().numericalPrecisionPolicy() == QSql::HighPrecision;
+    doubleColumns.fill(false, shown.count());
+    for (int i = 0; exact && i < shown.count(); ++i)
+        doubleColumns[i] = readsAsDouble(shown.field(i));
+}
+
 QVariant SQLQueryModel::data(const QModelIndex& index, int role) const
 {
-    return QSqlQueryModel::data(index, role);
+    const QVariant value = QSqlQueryModel::data(index, role);
+    if (index.column() >= doubleColumns.size() || !doubleColumns.at(index.column())
+        || value.typeId() != QMetaType::QString)
+        return value;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value.toString(), &ok);
+    return ok ? QVariant(number) : value;
 }
 
 QString SQLQueryModel::storageText(const QVariant& value, int type)

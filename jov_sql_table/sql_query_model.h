@@ -5,6 +5,7 @@
 #include "column_properties.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QVector>
 
@@ -20,12 +21,19 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // Runs the SELECT so that DECIMAL values keep every digit: a driver that reads them as
+    // doubles (Qt's MySQL driver) gives them as their exact text instead.
+    void setExactQuery(const QString& query, const QSqlDatabase& db);
+
     // Index into the column list of the record that a view column shows; -1 without columns.
     static int columnIndex(
         const QList<ColumnProperties>& columns, const QVector<int>& columnMap, int viewColumn);
 
 signals:
     void updateTable(bool save_selection);
+
+protected:
+    void queryChange() override;
 
 private:
     static QString storageText(const QVariant& value, int type);
@@ -34,4 +42,7 @@ private:
     const QList<ColumnProperties>& columns;
     const QVector<int>& columnMap;
     const QString& connectionName;
+    // Result columns of floating types other than DECIMAL: read exactly they come as text, and
+    // are given as doubles again, as every other query gives them.
+    QVector<bool> doubleColumns;
 };

@@ -507,7 +507,7 @@ void SQLTableWidget::updateTable(bool save_selection)
     }
 
     query = customQuery.isEmpty() ? generatedQuery() : customQuery;
-    model->setQuery(query, QSqlDatabase::database(connectionName));
+    model->setExactQuery(query, QSqlDatabase::database(connectionName));
 
     if (resizePending)
         resizeColumnsToRows();

@@ -13,6 +13,18 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
+namespace {
+
+// A DECIMAL read exactly comes as text; a double as its shortest text.
+QString numberText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    return SQLFloatSpinBox::shortestText(value.toDouble());
+}
+
+} // namespace
+
 SQLUniEdit::SQLUniEdit(
     const ColumnProperties& properties, const QString& connectionName, QWidget* parent)
     : QWidget(parent)
@@ -87,7 +99,9 @@ void SQLUniEdit::createTypedEditor()
         // Every digit is kept: a value must reach the database as it was given.
         floatSpin = new SQLFloatSpinBox(this);
         floatSpin->setRange(-1e300, 1e300);
-        connect(floatSpin, &QDoubleSpinBox::valueChanged, this, &SQLUniEdit::value_float);
+        // The text, not the double: the last digits of a DECIMAL change the text alone.
+        connect(floatSpin, &QDoubleSpinBox::textChanged, this,
+            [this]() { value_float(floatSpin->value()); });
         break;
     case ColumnProperties::Date:
         dateEdit = new QDateEdit(this);
@@ -130,7 +144,7 @@ QString SQLUniEdit::rawValue(bool store) const
     if (spin)
         return QString::number(spin->value());
     if (floatSpin)
-        return SQLFloatSpinBox::shortestText(floatSpin->value());
+        return floatSpin->decimalText();
     if (dateEdit)
         return dateEdit->date().toString(QStringLiteral("yyyy-MM-dd"));
     if (timeEdit)
@@ -157,7 +171,7 @@ void SQLUniEdit::setValue(QVariant value)
     if (spin)
         spin->setValue(value.toInt());
     else if (floatSpin)
-        floatSpin->setValue(value.toDouble());
+        floatSpin->setDecimalText(numberText(value));
     else if (dateEdit)
         dateEdit->setDate(value.toDate());
     else if (timeEdit)

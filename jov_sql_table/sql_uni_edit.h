@@ -13,7 +13,7 @@
 class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
-class QDoubleSpinBox;
+class SQLFloatSpinBox;
 class QLineEdit;
 class QSpinBox;
 class QTimeEdit;
@@ -65,7 +65,7 @@ private:
 
     QLineEdit* line = nullptr;
     QSpinBox* spin = nullptr;
-    QDoubleSpinBox* floatSpin = nullptr;
+    SQLFloatSpinBox* floatSpin = nullptr;
     QDateEdit* dateEdit = nullptr;
     QTimeEdit* timeEdit = nullptr;
     QDateTimeEdit* dateTimeEdit = nullptr;

@@ -1,4 +1,5 @@
 #include "sql_filter_edit.h"
+#include "sql_float_spin_box.h"
 #include "sql_new_edit.h"
 #include "sql_uni_edit.h"
 #include "test_database.h"
@@ -70,6 +71,8 @@ private slots:
     void relatedEditor();
     void relationReloadKeepsIndex();
     void newEditInclusion();
+    void decimalStepping_data();
+    void decimalStepping();
 };
 
 void TestSqlEditors::valueLiteral_data()
@@ -100,6 +103,10 @@ void TestSqlEditors::valueLiteral_data()
         { "float 0.1", "double", 0.1, "0.1", "0.1" },
         { "float 1e-300", "double", 1e-300, "1e-300", "1e-300" },
         { "float -2.5e+299", "double", -2.5e299, "-2.5e+299", "-2.5e+299" },
+        // A DECIMAL read exactly comes as text: more digits than a double holds, its zeros kept.
+        { "decimal text keeps every digit", "double", QStringLiteral("123456789012345.123456"),
+            "123456789012345.123456", "123456789012345.123456" },
+        { "decimal text keeps its zeros", "double", QStringLiteral("12.50"), "12.50", "12.50" },
         { "date", "date", QDate(2024, 3, 5), "'2024-03-05'", "'2024-03-05'" },
         { "time", "time", QTime(7, 8, 9), "'07:08:09'", "'07:08:09'" },
         { "datetime", "datetime", QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)),
@@ -300,6 +307,35 @@ void TestSqlEditors::newEditInclusion()
         QCOMPARE(use->isChecked(), c.optional ? c.checked : true);
         QCOMPARE(edit.valueEdit()->isEnabled(), use->isChecked());
     }
+}
+
+void TestSqlEditors::decimalStepping_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beyond a double") << "123456789012345.123456" << 1 << "123456789012346.123456";
+    QTest::newRow("carry into a new digit")
+        << "99999999999999999999.999999" << 1 << "100000000000000000000.999999";
+    QTest::newRow("through zero, down") << "0.5" << -1 << "-0.5";
+    QTest::newRow("through zero, up") << "-0.000001" << 1 << "0.999999";
+    QTest::newRow("zeros kept") << "1.50" << -2 << "-0.50";
+    QTest::newRow("to zero without sign") << "-1" << 1 << "0";
+    QTest::newRow("exponent steps as a double") << "1e3" << 2 << "1002";
+}
+
+void TestSqlEditors::decimalStepping()
+{
+    QFETCH(QString, start);
+    QFETCH(int, steps);
+    QFETCH(QString, expected);
+    SQLFloatSpinBox spin;
+    spin.setRange(-1e300, 1e300);
+    spin.setDecimalText(start);
+    QCOMPARE(spin.text(), start);
+    spin.stepBy(steps);
+    QCOMPARE(spin.decimalText(), expected);
+    QCOMPARE(spin.text(), expected);
 }
 
 QTEST_MAIN(TestSqlEditors)

@@ -1,0 +1,216 @@
+#include "sql_filter_edit.h"
+#include "sql_float_spin_box.h"
+#include "sql_new_edit.h"
+#include "sql_table_widget.h"
+#include "sql_uni_edit.h"
+#include "test_database.h"
+
+#include <QAbstractItemDelegate>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#define CHECKED(call)                                                                              \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+// DECIMAL values travel through the table widget on both drivers: MariaDB holds every digit and
+// the widget must keep them; SQLite holds the number as a double, and the widget must change
+// nothing about it either.
+class TestSqlDecimals : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> test;
+    std::unique_ptr<SQLTableWidget> widget;
+
+    QString run(const QString& statement) const
+    {
+        QSqlQuery query(test->db());
+        return query.exec(statement) ? QString() : statement + ": " + query.lastError().text();
+    }
+
+    // The stored value as text, every digit the database holds.
+    QString stored(int id) const
+    {
+        QSqlQuery query(test->db());
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!query.exec(QStringLiteral("SELECT amount FROM prices WHERE id=%1").arg(id))
+            || !query.next())
+            return QStringLiteral("<no row %1>").arg(id);
+        const QVariant value = query.value(0);
+        return value.typeId() == QMetaType::Double ? SQLFloatSpinBox::shortestText(value.toDouble())
+                                                   : value.toString();
+    }
+
+    // The database's own answer to amount=literal: the rows a filter for the literal must show.
+    QList<int> idsEqualTo(const QString& literal) const
+    {
+        QList<int> ids;
+        QSqlQuery query(test->db());
+        if (query.exec(
+                QStringLiteral("SELECT id FROM prices WHERE amount=%1 ORDER BY id").arg(literal))) {
+            while (query.next())
+                ids.append(query.value(0).toInt());
+        }
+        return ids;
+    }
+
+    QList<int> shownIds() const
+    {
+        QList<int> ids;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            ids.append(model()->index(row, 0).data().toInt());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    QSqlQueryModel* model() const
+    {
+        return qobject_cast<QSqlQueryModel*>(widget->tableView()->model());
+    }
+    QString shownText(int row, int column) const
+    {
+        const QModelIndex index = model()->index(row, column);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(widget->tableView()->itemDelegate());
+        return delegate->displayText(index.data(), QLocale::c());
+    }
+    int rowOf(int id) const
+    {
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            if (model()->index(row, 0).data().toInt() == id)
+                return row;
+        }
+        return -1;
+    }
+
+    // Opens the cell's editor, types text (nothing when empty) and commits with Return.
+    void editCell(int id, const QString& text)
+    {
+        const int row = rowOf(id);
+        QVERIFY(row >= 0);
+        QTableView* view = widget->tableView();
+        view->edit(model()->index(row, 1));
+        auto* spin = view->viewport()->findChild<SQLFloatSpinBox*>();
+        QVERIFY2(spin, "a floating cell is edited with the exact spin box");
+        QCOMPARE(spin->text(), stored(id));
+        if (!text.isEmpty()) {
+            spin->selectAll();
+            QTest::keyClicks(spin, text);
+        }
+        QTest::keyClick(spin, Qt::Key_Return);
+        QTRY_VERIFY(!view->viewport()->findChild<SQLFloatSpinBox*>());
+        // The table is read again once the editor has closed.
+        QTest::qWait(20);
+    }
+
+private slots:
+    void init()
+    {
+        QFETCH(QString, driverName);
+        test = std::make_unique<TestDatabase>(driverName);
+        QVERIFY2(test->open(), qPrintable(test->error()));
+        const QString key
+            = test->isMariaDB() ? "INTEGER PRIMARY KEY AUTO_INCREMENT" : "INTEGER PRIMARY KEY";
+        const QString failed
+            = run("CREATE TABLE prices (id " + key + ", amount DECIMAL(26,6), rate DOUBLE)");
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    void cleanup()
+    {
+        widget.reset();
+        test.reset();
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("driverName");
+        QTest::addColumn<QString>("literal");
+        // Differs from literal beyond a double's digits (or in its last decimal).
+        QTest::addColumn<QString>("neighbour");
+        const QList<QPair<const char*, const char*>> values = {
+            { "123456789012345.123456", "123456789012345.123457" },
+            { "-0.000001", "-0.000002" },
+            { "99999999999999999999.999999", "99999999999999999999.999998" },
+        };
+        for (const QString& driver : TestDatabase::drivers()) {
+            for (const auto& [literal, neighbour] : values)
+                QTest::newRow(qPrintable(driver + " " + literal)) << driver << literal << neighbour;
+        }
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QString, neighbour);
+        QString failed
+            = run("INSERT INTO prices VALUES (1," + literal + ",0.1),(2," + neighbour + ",0.1)");
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        if (test->isMariaDB())
+            QCOMPARE(stored(1), literal);
+        const QString before = stored(1);
+
+        widget = std::make_unique<SQLTableWidget>();
+        widget->setConnectionName(test->connectionName());
+        widget->resize(800, 400);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        widget->setTableName(QStringLiteral("prices"));
+        QCOMPARE(widget->findChild<QStackedWidget*>()->currentIndex(), 1);
+
+        // Shown with every digit the database holds; doubles stay doubles.
+        QCOMPARE(shownText(rowOf(1), 1), before);
+        QCOMPARE(model()->index(rowOf(1), 2).data().typeId(), QMetaType::Double);
+        QCOMPARE(shownText(rowOf(1), 2), QStringLiteral("0.1"));
+
+        // The filter finds exactly the rows the database calls equal to the literal.
+        SQLFilterEdit* filter = widget->findChildren<SQLFilterEdit*>().at(1);
+        filter->findChild<QComboBox*>()->setCurrentIndex(1); // "="
+        filter->findChild<SQLUniEdit*>()->setValue(literal);
+        QCOMPARE(shownIds(), idsEqualTo(literal));
+        if (test->isMariaDB())
+            QCOMPARE(shownIds(), QList<int>({ 1 }));
+        filter->clear();
+        QCOMPARE(shownIds(), QList<int>({ 1, 2 }));
+
+        // An edit committed unchanged writes the value back as it was; a typed one exactly.
+        CHECKED(editCell(1, QString()));
+        QCOMPARE(stored(1), before);
+        CHECKED(editCell(2, literal));
+        QCOMPARE(idsEqualTo(literal).contains(2), true);
+        if (test->isMariaDB())
+            QCOMPARE(stored(2), literal);
+
+        // A value typed into the new-record line is inserted with every digit.
+        SQLNewEdit* amount = widget->findChildren<SQLNewEdit*>().at(1);
+        QLineEdit* line = amount->valueEdit()->findChild<QLineEdit*>();
+        line->selectAll();
+        QTest::keyClicks(line, neighbour);
+        QTest::mouseClick(
+            widget->findChild<QToolButton*>(QStringLiteral("buttonAdd")), Qt::LeftButton);
+        QSqlQuery added(test->db());
+        QVERIFY(added.exec(QStringLiteral("SELECT MAX(id) FROM prices")) && added.next());
+        const int id = added.value(0).toInt();
+        QCOMPARE(id, 3);
+        QVERIFY(idsEqualTo(neighbour).contains(id));
+        if (test->isMariaDB())
+            QCOMPARE(stored(id), neighbour);
+    }
+};
+
+QTEST_MAIN(TestSqlDecimals)
+#include "tst_sql_decimals.moc"
