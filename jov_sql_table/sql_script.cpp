@@ -254,6 +254,16 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
     return end;
 }
 
+// A MySQL CALL answers with a result for each SELECT its procedure runs: until all are read
+// the connection takes no other command (not even the commit), and a statement of the procedure
+// that fails after a SELECT is only told in its result. False on such a failure.
+bool passOverResults(QSqlQuery& query)
+{
+    while (query.nextResult()) {
+    }
+    return !query.lastError().isValid();
+}
+
 // Collects the text of one statement while a script is scanned.
 class StatementText {
 public:
@@ -491,7 +501,7 @@ SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSql
         const Outcome nested = runFileStatements(fileName, db, ignoreErrors, fixAutoIncrement);
         return nested == Outcome::StatementFailed ? nested : Outcome::Completed;
     }
-    if (query.exec(statement))
+    if (query.exec(statement) && passOverResults(query))
         return Outcome::Completed;
     qDebug() << "[executeScript] Error in statement" << number << ":" << query.lastError();
     return ignoreErrors ? Outcome::Completed : Outcome::StatementFailed;

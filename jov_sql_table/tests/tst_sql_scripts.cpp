@@ -64,6 +64,9 @@ private slots:
     void schemaScript();
     void dumpsLoadAsTheClientsLoadThem_data();
     void dumpsLoadAsTheClientsLoadThem();
+    void callsOfProceduresWithResults_data();
+    void callsOfProceduresWithResults();
+    void triggersAndRoutinesLoadAsTheClientLoadsThem_data();
     void triggersAndRoutinesLoadAsTheClientLoadsThem();
 };
 
@@ -444,35 +447,78 @@ void TestSQLScripts::dumpsLoadAsTheClientsLoadThem()
         QStringList({ "7" }));
 }
 
-// The triggers and routines of a database as the server keeps them.
+// The triggers and routines of a database as the server keeps them, without the character
+// sets of the connection that made them (Qt's and the client's differ).
 QStringList triggersAndRoutines(const QSqlDatabase& db)
 {
     QStringList rows = queryRows(db,
         "SELECT TRIGGER_NAME, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_TIMING, "
-        "ACTION_STATEMENT, SQL_MODE, DEFINER, CHARACTER_SET_CLIENT FROM "
-        "information_schema.TRIGGERS "
+        "ACTION_STATEMENT, SQL_MODE, DEFINER FROM information_schema.TRIGGERS "
         "WHERE TRIGGER_SCHEMA = DATABASE() ORDER BY TRIGGER_NAME");
     rows += queryRows(db,
-        "SELECT ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_DEFINITION, SQL_MODE, DEFINER, "
-        "CHARACTER_SET_CLIENT FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
-        "ORDER BY ROUTINE_NAME");
-    rows += queryRows(db, "SHOW CREATE PROCEDURE restock");
-    return rows;
+        "SELECT ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_DEFINITION, SQL_MODE, DEFINER "
+        "FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() ORDER BY ROUTINE_NAME");
+    QSqlQuery create(db);
+    if (!create.exec("SHOW CREATE PROCEDURE restock") || !create.next())
+        return rows << QStringLiteral("SHOW CREATE PROCEDURE failed: ") + create.lastError().text();
+    return rows << create.value(2).toString();
 }
 
-// Written by mariadb-dump --routines 10.11 from a stock schema whose trigger and procedure
-// bodies hold ';', '#', "--" and "DELIMITER" in quoted text; the rows were made by calling the
-// procedure, so the trigger logged them.
+void TestSQLScripts::callsOfProceduresWithResults_data()
+{
+    QTest::addColumn<bool>("ignoreErrors");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("failure stops") << false << false << QStringList({ "a", "b" });
+    QTest::newRow("failure ignored") << true << true << QStringList({ "a", "b", "c" });
+}
+
+// Each CALL answers with one result per SELECT; the failure of a statement after a SELECT is
+// only told in a later result.
+void TestSQLScripts::callsOfProceduresWithResults()
+{
+    QFETCH(bool, ignoreErrors);
+    QFETCH(bool, result);
+    QFETCH(QStringList, values);
+    TestDatabase test(QStringLiteral("QMYSQL"));
+    QVERIFY2(test.open(), qPrintable(test.error()));
+    QVERIFY(SQLTableWidget::executeScript(QByteArray(logTable)
+            + "DELIMITER $$\n"
+              "CREATE PROCEDURE answer(v VARCHAR(9)) BEGIN SELECT v; SELECT 2; "
+              "INSERT INTO log (v) VALUES (v); END $$\n"
+              "CREATE PROCEDURE broken() BEGIN SELECT 1; INSERT INTO missing VALUES (1); END $$\n"
+              "DELIMITER ;\n",
+        test.db(), false, false));
+
+    const QString script
+        = QStringLiteral("CALL answer('a');\nCALL answer('b');\nCALL broken();\n") + insert("c");
+    QCOMPARE(SQLTableWidget::executeScript(script, test.db(), ignoreErrors, false), result);
+    QCOMPARE(logValues(test.db()), values);
+    if (result)
+        QCOMPARE(logValues(test.openSecondConnection()), values);
+}
+
+void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem_data()
+{
+    QTest::addColumn<QString>("script");
+    // A stock schema whose trigger and procedure bodies hold ';', '#', "--" and "DELIMITER" in
+    // quoted text, written by hand with DELIMITER // and '#' comments; its rows are made by
+    // calling the procedure, so the trigger logs them. And its dump by mariadb-dump --routines
+    // 10.11, with the ;; terminator and the trigger in executable comments.
+    QTest::newRow("by hand") << ZI_TEST_DATA_DIR "/stock_schema_mysql.sql";
+    QTest::newRow("mariadb-dump") << ZI_TEST_DATA_DIR "/stock_mariadb_dump.sql";
+}
+
 void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem()
 {
-    const QString dump = QStringLiteral(ZI_TEST_DATA_DIR "/stock_mariadb_dump.sql");
+    QFETCH(QString, script);
     TestDatabase ours(QStringLiteral("QMYSQL"));
     QVERIFY2(ours.open(), qPrintable(ours.error()));
     TestDatabase theirs(QStringLiteral("QMYSQL"));
     QVERIFY2(theirs.open(), qPrintable(theirs.error()));
 
-    QVERIFY(SQLTableWidget::executeScriptFile(dump, ours.db(), false, false));
-    const QString failed = loadWithClient(theirs, dump);
+    QVERIFY(SQLTableWidget::executeScriptFile(script, ours.db(), false, false));
+    const QString failed = loadWithClient(theirs, script);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     const QStringList expected = triggersAndRoutines(theirs.db());
