@@ -1,5 +1,6 @@
 #include "sql_record_widget.h"
 
+#include "sql_float_spin_box.h"
 #include "sql_literal.h"
 
 #include <QCheckBox>
@@ -148,6 +149,9 @@ QVariant shownState(const QWidget* editor)
 {
     if (const auto* check = qobject_cast<const QCheckBox*>(editor))
         return check->isChecked();
+    // A DECIMAL typed beyond a double's digits changes the text alone.
+    if (const auto* exactSpin = qobject_cast<const SQLFloatSpinBox*>(editor))
+        return exactSpin->decimalText();
     if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(editor))
         return spin->value();
     if (const auto* button = qobject_cast<const ColorButton*>(editor))
@@ -177,6 +181,8 @@ void showTypedValue(QWidget* editor, const QVariant& value)
 {
     if (auto* check = qobject_cast<QCheckBox*>(editor))
         check->setChecked(value.toBool());
+    else if (auto* exactSpin = qobject_cast<SQLFloatSpinBox*>(editor))
+        exactSpin->setDecimalText(exactText(value));
     else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
         spin->setValue(value.toDouble());
     else if (auto* button = qobject_cast<ColorButton*>(editor))
@@ -264,6 +270,13 @@ QWidget* SQLRecordWidget::createTypedEditor(const QSqlField& field)
     const int type = fieldType(field);
     if (type == QMetaType::Bool)
         return new QCheckBox;
+    if (type == QMetaType::Double || type == QMetaType::Float) {
+        // Three decimals would round what is shown and typed; a DECIMAL read exactly comes as
+        // text with more digits than a double holds.
+        auto* spin = new SQLFloatSpinBox;
+        spin->setRange(-spinLimit, spinLimit);
+        return spin;
+    }
     if (isNumberType(type)) {
         auto* spin = new QDoubleSpinBox;
         spin->setRange(-spinLimit, spinLimit);
@@ -519,7 +532,8 @@ QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
 
 QString SQLRecordWidget::spinValueText(const QDoubleSpinBox* spin) const
 {
-    const QString text = numberText(spin->value());
+    const auto* exactSpin = qobject_cast<const SQLFloatSpinBox*>(spin);
+    const QString text = exactSpin ? exactSpin->decimalText() : numberText(spin->value());
     // A text column edited as a number keeps the number's exact text.
     return spin->property(stringProperty).toBool() ? literal(text) : text;
 }

@@ -166,6 +166,8 @@ private slots:
     void refillKeepsShownKey();
     void namesThatAreNoPlainIdentifiers_data() { addDriverRows(); }
     void namesThatAreNoPlainIdentifiers();
+    void decimalsKeepEveryDigit_data();
+    void decimalsKeepEveryDigit();
 };
 
 void TestSqlRecordWidgetDatabase::insertAndUpdateRoundTrip()
@@ -556,6 +558,77 @@ void TestSqlRecordWidgetDatabase::namesThatAreNoPlainIdentifiers()
         TestDatabase::column(test->db(),
             QStringLiteral("SELECT %1order%1 FROM things WHERE %1two words%1 = 'v'").arg(quote)),
         QStringList { "4" });
+}
+
+void TestSqlRecordWidgetDatabase::decimalsKeepEveryDigit_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::addColumn<QString>("literal");
+    // Differs from literal beyond a double's digits (or in its last decimal).
+    QTest::addColumn<QString>("typed");
+    const QList<QPair<const char*, const char*>> values = {
+        { "123456789012345.123456", "123456789012345.123457" },
+        { "-0.000001", "-0.000002" },
+        { "99999999999999999999.999999", "99999999999999999999.999998" },
+    };
+    for (const QString& driver : TestDatabase::drivers()) {
+        for (const auto& [literal, typed] : values)
+            QTest::newRow(qPrintable(driver + " " + literal)) << driver << literal << typed;
+    }
+}
+
+// The owner reads the record exactly (a double cannot hold these digits); the form shows them,
+// writes an untouched value back as it was and a typed one with every digit.
+void TestSqlRecordWidgetDatabase::decimalsKeepEveryDigit()
+{
+    openDriver();
+    QFETCH(QString, literal);
+    QFETCH(QString, typed);
+    QString failed = run({ QStringLiteral("CREATE TABLE prices (id INTEGER PRIMARY KEY, amount "
+                                          "DECIMAL(26,6), rate DOUBLE)"),
+        QStringLiteral("INSERT INTO prices VALUES (1,%1,0.1)").arg(literal) });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    auto exactRow = [this]() {
+        QSqlQuery query(test->db());
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!query.exec(QStringLiteral("SELECT amount, rate FROM prices WHERE id=1"))
+            || !query.next())
+            return QSqlRecord();
+        return query.record();
+    };
+    auto count = [this](const QString& condition) {
+        QSqlQuery query(test->db());
+        return query.exec("SELECT COUNT(*) FROM prices WHERE id=1 AND " + condition) && query.next()
+            ? query.value(0).toInt()
+            : -1;
+    };
+    const QSqlRecord record = exactRow();
+    QVERIFY(!record.isEmpty());
+    const QString before = record.value(0).toString();
+    if (test->isMariaDB())
+        QCOMPARE(before, literal);
+
+    // MariaDB's DECIMAL is a floating field, SQLite's a text field holding a double.
+    form->setRecord(record);
+    auto* editor = editorOf<QWidget>(*form, "amount");
+    QVERIFY(editor);
+    auto* line = qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)
+                                                  : editor->findChild<QLineEdit*>();
+    QVERIFY(line);
+    QCOMPARE(line->text(), before);
+    failed = exec(QStringLiteral("UPDATE prices SET %1 WHERE id=1").arg(form->getUpdateQuery()));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QCOMPARE(exactRow().value(0).toString(), before);
+    QCOMPARE(count(QStringLiteral("rate=0.1")), 1);
+
+    form->setRecord(exactRow());
+    line->selectAll();
+    QTest::keyClicks(line, typed);
+    failed = exec(QStringLiteral("UPDATE prices SET %1 WHERE id=1").arg(form->getUpdateQuery()));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QCOMPARE(count("amount=" + typed), 1);
+    if (test->isMariaDB())
+        QCOMPARE(exactRow().value(0).toString(), typed);
 }
 
 QTEST_MAIN(TestSqlRecordWidgetDatabase)
