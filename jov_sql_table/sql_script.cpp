@@ -64,6 +64,25 @@ bool isExecutableComment(QStringView text, qsizetype pos, SQLScript::Dialect dia
             || startsAt(text, pos, QLatin1String("/*M!")));
 }
 
+// Where the executable comment that starts at start closes, or -1. Its text is SQL: a "*/" in
+// quoted text (a trigger body's literal, say) does not close it.
+qsizetype executableCommentEnd(QStringView text, qsizetype start, SQLScript::Dialect dialect)
+{
+    qsizetype i = start + 2;
+    while (i + 1 < text.size()) {
+        if (isQuote(text.at(i))) {
+            i = quotedTextEnd(text, i, dialect);
+            if (i < 0)
+                return -1;
+            continue;
+        }
+        if (text.at(i) == QLatin1Char('*') && text.at(i + 1) == QLatin1Char('/'))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
 // Calls visit(i) for each position i outside quoted text; visit returns where to go on. onQuoted
 // is told of each quoted text passed over. Returns the position of an unterminated quote, or -1.
 template <typename Visit, typename OnQuoted>
@@ -103,6 +122,14 @@ qsizetype lineEndAt(QStringView text, qsizetype pos)
 {
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), pos);
     return lineEnd < 0 ? text.size() : lineEnd;
+}
+
+// "--" starts a line comment; for the mariadb client "#" does too.
+bool isLineCommentAt(QStringView text, qsizetype pos, SQLScript::Dialect dialect)
+{
+    const QChar c = text.at(pos);
+    return (c == QLatin1Char('-') && startsAt(text, pos, QLatin1String("--")))
+        || (c == QLatin1Char('#') && dialect == SQLScript::Dialect::MySQL);
 }
 
 // The mariadb client's DELIMITER command: the word, blanks, then the new terminator, quoted or
@@ -199,9 +226,7 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
                     return runStart;
                 }
             }
-            const bool lineComment
-                = (c == QLatin1Char('-') && startsAt(text, i, QLatin1String("--")))
-                || (mysql && c == QLatin1Char('#'));
+            const bool lineComment = isLineCommentAt(text, i, dialect);
             const bool blockComment
                 = c == QLatin1Char('/') && startsAt(text, i, QLatin1String("/*"));
             if (!lineComment && !blockComment) {
@@ -215,7 +240,9 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
                 runStart = lineEndAt(text, i);
                 return runStart;
             }
-            const qsizetype commentEnd = text.indexOf(QLatin1String("*/"), i + 2);
+            const bool executable = isExecutableComment(text, i, dialect);
+            const qsizetype commentEnd = executable ? executableCommentEnd(text, i, dialect)
+                                                    : text.indexOf(QLatin1String("*/"), i + 2);
             if (commentEnd < 0) {
                 onText(text.mid(runStart, i - runStart));
                 runStart = text.size();
@@ -224,7 +251,7 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
                 return text.size();
             }
             // An executable comment stays in the statement whole, with any ';' inside it.
-            if (isExecutableComment(text, i, dialect)) {
+            if (executable) {
                 statementEmpty = false;
                 return commentEnd + 2;
             }
@@ -259,8 +286,7 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
 // that fails after a SELECT is only told in its result. False on such a failure.
 bool passOverResults(QSqlQuery& query)
 {
-    while (query.nextResult()) {
-    }
+    while (query.nextResult()) { }
     return !query.lastError().isValid();
 }
 

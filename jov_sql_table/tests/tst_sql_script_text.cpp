@@ -201,6 +201,13 @@ void TestSQLScriptText::dialects_data()
         << mysql
         << "DELIMITER ;;\n/*!50003 CREATE*/ /*!50003 TRIGGER t BEGIN x; y; END */;;\nDELIMITER ;\n"
         << QStringList({ "/*!50003 CREATE*/ /*!50003 TRIGGER t BEGIN x; y; END */;" }) << 0;
+    QTest::newRow("MySQL: '*/' in quoted text inside an executable comment")
+        << mysql << "/*!50003 TRIGGER t BEGIN x(' */ ;'); y(\"*/\"); END */; b;"
+        << QStringList({ "/*!50003 TRIGGER t BEGIN x(' */ ;'); y(\"*/\"); END */;", "b;" }) << 0;
+    QTest::newRow("MySQL: executable comment ending in quoted text")
+        << mysql << "a;\n/*!50003 x('*/;" << QStringList({ "a;" }) << 2;
+    QTest::newRow("standard: '*/' after a quote in a comment closes it")
+        << standard << "/* it's */ a; 'b';" << QStringList({ "a;", "'b';" }) << 0;
     QTest::newRow("MySQL: routine as mariadb-dump writes it")
         << mysql << "DELIMITER ;;\nCREATE PROCEDURE p()\nBEGIN\n  x;\nEND\n;;\nDELIMITER ;\n"
         << QStringList({ "CREATE PROCEDURE p()\nBEGIN\n  x;\nEND;" }) << 0;

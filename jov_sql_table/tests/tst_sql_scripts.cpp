@@ -537,7 +537,8 @@ void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem()
         QCOMPARE(call.value(0).toString(), QStringLiteral("DELIMITER ;; is text here"));
     }
     QCOMPARE(tableRows(ours.db(), "moves"), tableRows(theirs.db(), "moves"));
-    QCOMPARE(tableRows(ours.db(), "moves").last(), QStringLiteral("3|3|4|qty; # changed -- here"));
+    QCOMPARE(
+        tableRows(ours.db(), "moves").last(), QStringLiteral("3|3|4|qty; # changed -- here */"));
     QCOMPARE(queryRows(ours.db(), "SELECT name, qty, CAST(price AS CHAR) FROM items WHERE id = 1"),
         QStringList({ "bolt #8|15|0.1250" }));
 }

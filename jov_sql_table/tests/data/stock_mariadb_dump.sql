@@ -58,7 +58,7 @@ DELIMITER ;;
 BEGIN
   
   IF NEW.qty <> OLD.qty THEN
-    INSERT INTO moves (item_id, delta, note) VALUES (NEW.id, NEW.qty - OLD.qty, 'qty; # changed -- here');
+    INSERT INTO moves (item_id, delta, note) VALUES (NEW.id, NEW.qty - OLD.qty, 'qty; # changed -- here */');
   END IF;
 END 
 */;;
@@ -91,8 +91,8 @@ CREATE TABLE `moves` (
 LOCK TABLES `moves` WRITE;
 /*!40000 ALTER TABLE `moves` DISABLE KEYS */;
 INSERT INTO `moves` VALUES
-(1,1,5,'qty; # changed -- here'),
-(2,2,-2,'qty; # changed -- here');
+(1,1,5,'qty; # changed -- here */'),
+(2,2,-2,'qty; # changed -- here */');
 /*!40000 ALTER TABLE `moves` ENABLE KEYS */;
 UNLOCK TABLES;
 
@@ -132,4 +132,4 @@ DELIMITER ;
 /*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;
 /*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;
 
--- Dump completed on 2026-12-24  2:45:58
+-- Dump completed on 2026-12-24  2:57:23

@@ -5,7 +5,7 @@ CREATE TRIGGER items_log AFTER UPDATE ON items FOR EACH ROW
 BEGIN
   # every change of stock is logged; a '#' or "--" in text stays text
   IF NEW.qty <> OLD.qty THEN
-    INSERT INTO moves (item_id, delta, note) VALUES (NEW.id, NEW.qty - OLD.qty, 'qty; # changed -- here');
+    INSERT INTO moves (item_id, delta, note) VALUES (NEW.id, NEW.qty - OLD.qty, 'qty; # changed -- here */');
   END IF;
 END //
 CREATE PROCEDURE restock(IN item INT, IN amount INT)
