@@ -5,11 +5,14 @@
 #include "sql_script.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 QString SQLDatabase::_dir;
 
@@ -155,6 +158,8 @@ ColumnProperties::RelationValues SQLDatabase::getColumnValues(
         return {};
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // The texts must be those the table's cells show, DECIMAL digits included.
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const QString from = identifier(table, connectionName);
     const QString select
         = QStringLiteral("SELECT %1.%2,%1.%3 FROM %1;")
@@ -162,9 +167,25 @@ ColumnProperties::RelationValues SQLDatabase::getColumnValues(
     if (!query.exec(select))
         return {};
     ColumnProperties::RelationValues values;
-    while (query.next())
-        values.append({ query.value(0).toString(), query.value(1).toString() });
+    const QSqlRecord fields = query.record();
+    while (query.next()) {
+        values.append({ exactValue(fields.field(0), query.value(0)).toString(),
+            exactValue(fields.field(1), query.value(1)).toString() });
+    }
     return values;
+}
+
+QVariant SQLDatabase::exactValue(const QSqlField& field, const QVariant& value)
+{
+    const int type = field.metaType().id();
+    // MySQL's DECIMAL and NEWDECIMAL field types hold exact decimal numbers.
+    const bool decimal = field.typeID() == 0 || field.typeID() == 246;
+    if ((type != QMetaType::Double && type != QMetaType::Float) || decimal
+        || value.typeId() != QMetaType::QString)
+        return value;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value.toString(), &ok);
+    return ok ? QVariant(number) : value;
 }
 
 QString SQLDatabase::identifier(const QString& name, const QString& connectionName)

@@ -7,6 +7,9 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+
+class QSqlField;
 
 // The database services that the SQL widgets share and that touch no widget: connections opened
 // from a configuration file, script files, translation files, the rows of a related table and
@@ -24,6 +27,10 @@ public:
     // A table or column name as SQL: plain identifiers as they are, others quoted through the
     // driver's escapeIdentifier.
     static QString identifier(const QString& name, const QString& connectionName);
+    // A value of a query run with QSql::HighPrecision, as every other query gives it, except
+    // that a DECIMAL keeps the exact text Qt's MySQL driver gives for it: floating fields come
+    // as text too with that policy, and are read as doubles again.
+    static QVariant exactValue(const QSqlField& field, const QVariant& value);
     // True when table is one of the connection's ordinary tables, compared as the table check
     // compares (letter case ignored).
     static bool hasTable(const QSqlDatabase& db, const QString& table);

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -36,15 +35,6 @@ int rowsWithKey(QSqlDatabase& db, const QString& table, const QString& keyName, 
     if (!count.exec() || !count.next())
         return -1;
     return count.value(0).toInt();
-}
-
-// MySQL's DECIMAL and NEWDECIMAL field types: their values are exact decimal numbers.
-bool isDecimalField(const QSqlField& field) { return field.typeID() == 0 || field.typeID() == 246; }
-
-bool readsAsDouble(const QSqlField& field)
-{
-    const int type = field.metaType().id();
-    return (type == QMetaType::Double || type == QMetaType::Float) && !isDecimalField(field);
 }
 
 } // namespace
@@ -85,22 +75,15 @@ void SQLQueryModel::setExactQuery(const QString& query, const QSqlDatabase& db)
 
 void SQLQueryModel::queryChange()
 {
-    const QSqlRecord shown = record();
-    const bool exact = query().numericalPrecisionPolicy() == QSql::HighPrecision;
-    doubleColumns.fill(false, shown.count());
-    for (int i = 0; exact && i < shown.count(); ++i)
-        doubleColumns[i] = readsAsDouble(shown.field(i));
+    fields = query().numericalPrecisionPolicy() == QSql::HighPrecision ? record() : QSqlRecord();
 }
 
 QVariant SQLQueryModel::data(const QModelIndex& index, int role) const
 {
     const QVariant value = QSqlQueryModel::data(index, role);
-    if (index.column() >= doubleColumns.size() || !doubleColumns.at(index.column())
-        || value.typeId() != QMetaType::QString)
+    if (index.column() >= fields.count())
         return value;
-    bool ok = false;
-    const double number = QLocale::c().toDouble(value.toString(), &ok);
-    return ok ? QVariant(number) : value;
+    return SQLDatabase::exactValue(fields.field(index.column()), value);
 }
 
 QString SQLQueryModel::storageText(const QVariant& value, int type)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QVector>
 
 // The rows of the table widget's SELECT, with cells that write themselves back to the table.
@@ -42,7 +43,6 @@ private:
     const QList<ColumnProperties>& columns;
     const QVector<int>& columnMap;
     const QString& connectionName;
-    // Result columns of floating types other than DECIMAL: read exactly they come as text, and
-    // are given as doubles again, as every other query gives them.
-    QVector<bool> doubleColumns;
+    // The result's fields when it was read exactly: they tell a DECIMAL from a double.
+    QSqlRecord fields;
 };

@@ -210,6 +210,48 @@ private slots:
         if (test->isMariaDB())
             QCOMPARE(stored(id), neighbour);
     }
+
+    void relatedDecimalDisplay_data()
+    {
+        QTest::addColumn<QString>("driverName");
+        for (const QString& driver : TestDatabase::drivers())
+            QTest::newRow(qPrintable(driver)) << driver;
+    }
+
+    // A relation shown by a DECIMAL column: the cell's editor must find the row the cell shows,
+    // or committing it links the first row of the related table.
+    void relatedDecimalDisplay()
+    {
+        const QString failed = run("INSERT INTO prices VALUES (1,123456789012345.123456,0),"
+                                   "(2,123456789012345.123457,0),(3,-0.000001,0)");
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(run("CREATE TABLE boxes (id INTEGER PRIMARY KEY, price_id INTEGER)").isEmpty());
+        QVERIFY(run("INSERT INTO boxes VALUES (1,2),(2,3)").isEmpty());
+        widget = std::make_unique<SQLTableWidget>();
+        widget->setConnectionName(test->connectionName());
+        widget->resize(800, 400);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        widget->setTableName(QStringLiteral("boxes"));
+        QVERIFY(widget->addRelation(QStringLiteral("price_id"), QStringLiteral("prices"),
+            QStringLiteral("id"), QStringLiteral("amount")));
+        if (test->isMariaDB())
+            QCOMPARE(shownText(rowOf(1), 1), QStringLiteral("123456789012345.123457"));
+
+        // SQLite holds prices 1 and 2 as one double: no text tells them apart there.
+        const QList<int> boxes = test->isMariaDB() ? QList<int>({ 1, 2 }) : QList<int>({ 2 });
+        for (const int box : boxes) {
+            QTableView* view = widget->tableView();
+            view->edit(model()->index(rowOf(box), 1));
+            auto* editor = view->viewport()->findChild<QComboBox*>();
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!view->viewport()->findChild<QComboBox*>());
+            QTest::qWait(20);
+        }
+        QCOMPARE(TestDatabase::column(test->db(), "SELECT price_id FROM boxes ORDER BY id"),
+            QStringList({ "2", "3" }));
+    }
 };
 
 QTEST_MAIN(TestSqlDecimals)
