@@ -501,10 +501,10 @@ void TestSQLScripts::callsOfProceduresWithResults()
 void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem_data()
 {
     QTest::addColumn<QString>("script");
-    // A stock schema whose trigger and procedure bodies hold ';', '#', "--" and "DELIMITER" in
-    // quoted text, written by hand with DELIMITER // and '#' comments; its rows are made by
-    // calling the procedure, so the trigger logs them. And its dump by mariadb-dump --routines
-    // 10.11, with the ;; terminator and the trigger in executable comments.
+    // A stock schema whose trigger, procedure and function bodies hold ';', '#', "--" and
+    // "DELIMITER" in quoted text, written by hand with DELIMITER // and '#' comments; its rows are
+    // made by calling the procedure, so the trigger logs them. And its dump by mariadb-dump
+    // --routines 10.11, with the ;; terminator and the trigger in executable comments.
     QTest::newRow("by hand") << ZI_TEST_DATA_DIR "/stock_schema_mysql.sql";
     QTest::newRow("mariadb-dump") << ZI_TEST_DATA_DIR "/stock_mariadb_dump.sql";
 }
@@ -522,7 +522,7 @@ void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     const QStringList expected = triggersAndRoutines(theirs.db());
-    QCOMPARE(expected.size(), 3);
+    QCOMPARE(expected.size(), 4);
     QVERIFY2(
         expected.first().startsWith("items_log|UPDATE|items|AFTER|"), qPrintable(expected.first()));
     QCOMPARE(triggersAndRoutines(ours.db()), expected);
@@ -539,6 +539,9 @@ void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem()
     QCOMPARE(tableRows(ours.db(), "moves"), tableRows(theirs.db(), "moves"));
     QCOMPARE(
         tableRows(ours.db(), "moves").last(), QStringLiteral("3|3|4|qty; # changed -- here */"));
+    for (TestDatabase* target : { &ours, &theirs })
+        QCOMPARE(queryRows(target->db(), "SELECT CAST(stock_value() AS CHAR)"),
+            QStringList({ "37037039.5786" }));
     QCOMPARE(queryRows(ours.db(), "SELECT name, qty, CAST(price AS CHAR) FROM items WHERE id = 1"),
         QStringList({ "bolt #8|15|0.1250" }));
 }

@@ -15,6 +15,12 @@ BEGIN
   UPDATE items SET qty = current + amount WHERE id = item; -- fires the trigger
   SELECT 'DELIMITER ;; is text here' AS note;
 END //
+CREATE FUNCTION stock_value() RETURNS DECIMAL(20,4) READS SQL DATA
+BEGIN
+  DECLARE total DECIMAL(20,4); # '#' ends no statement
+  SELECT SUM(qty * price) INTO total FROM items;
+  RETURN total;
+END //
 DELIMITER ;
 INSERT INTO items (name, qty, price) VALUES ('bolt #8', 10, 0.1250), ('nut; hex', 5, 12345678.9012), ('DELIMITER $$', 0, NULL), ('back\\slash', 1, 1);
 CALL restock(1, 5);
