@@ -17,19 +17,19 @@
 
 namespace {
 
-struct FieldSpec {
+struct FieldDefinition {
     const char* name;
     QMetaType::Type type;
     QVariant value;
 };
 
-QSqlRecord makeRecord(const QList<FieldSpec>& fields)
+QSqlRecord makeRecord(const QList<FieldDefinition>& fields)
 {
     QSqlRecord record;
-    for (const FieldSpec& spec : fields) {
-        QSqlField field(QString::fromLatin1(spec.name), QMetaType(spec.type));
-        if (spec.value.isValid())
-            field.setValue(spec.value);
+    for (const FieldDefinition& definition : fields) {
+        QSqlField field(QString::fromLatin1(definition.name), QMetaType(definition.type));
+        if (definition.value.isValid())
+            field.setValue(definition.value);
         record.append(field);
     }
     return record;

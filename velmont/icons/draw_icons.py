@@ -72,9 +72,9 @@ def sphere_on_floor(u, v):
         # Blinn highlight with the eye along +z.
         hx, hy, hz = light[0] / norm, light[1] / norm, light[2] / norm + 1.0
         hn = math.sqrt(hx * hx + hy * hy + hz * hz)
-        spec = max(0.0, (dx * hx + dy * hy + nz * hz) / hn) ** 40
+        highlight = max(0.0, (dx * hx + dy * hy + nz * hz) / hn) ** 40
         base = (0.15, 0.45, 0.85)
-        col = [min(1.0, 0.12 + c * (0.25 + 0.75 * diffuse) + spec) for c in base]
+        col = [min(1.0, 0.12 + c * (0.25 + 0.75 * diffuse) + highlight) for c in base]
         return (*col, 1.0)
     # Floor: an ellipse of checker tiles under the sphere, with the sphere's shadow.
     fx, fy = (u - 0.5) / 0.46, (v - 0.8) / 0.14

@@ -71,9 +71,9 @@ vec3 shade(vec3 position, vec3 normal, vec3 albedo, vec3 specular, float shinine
             lit = shadowFactor(lightShadow[i], position, normal, toLight);
 #endif
         vec3 halfway = normalize(toLight + view);
-        float spec = pow(max(dot(normal, halfway), 0.0), shininess)
+        float highlight = pow(max(dot(normal, halfway), 0.0), shininess)
             * (shininess + 8.0) / 25.0;
-        result += lightRadiance[i] * attenuation * lit * (albedo * diffuse + specular * spec * diffuse);
+        result += lightRadiance[i] * attenuation * lit * (albedo * diffuse + specular * highlight * diffuse);
     }
     return result;
 }
