@@ -1,5 +1,7 @@
 #include "zim/zibytearray.h"
 
+#include "ziescape.h"
+
 ZiByteArray::ZiByteArray(const void* data, std::size_t size) { append(data, size); }
 
 ZiByteArray::ZiByteArray(std::initializer_list<std::uint8_t> bytes)
@@ -78,36 +80,11 @@ ZiByteArray ZiByteArray::fromString(const ZiString& text)
 
 ZiString ZiByteArray::toEscapedString() const
 {
-    static const char digits[] = "0123456789ABCDEF";
-    ZiString text;
-    for (const std::uint8_t b : m_bytes) {
-        switch (b) {
-        case '\\':
-            text += "\\\\";
-            break;
-        case '\n':
-            text += "\\n";
-            break;
-        case '\r':
-            text += "\\r";
-            break;
-        case '\t':
-            text += "\\t";
-            break;
-        case 0:
-            text += "\\0";
-            break;
-        default:
-            if (b >= 0x20 && b < 0x7f) {
-                text += static_cast<char>(b);
-            } else {
-                text += "\\x";
-                text += digits[b >> 4];
-                text += digits[b & 15];
-            }
-        }
-    }
-    return text;
+    std::string text;
+    text.reserve(m_bytes.size());
+    for (const std::uint8_t b : m_bytes)
+        ziAppendEscapedByte(text, b);
+    return ZiString(text.data(), text.size());
 }
 
 ZiString ZiByteArray::toString() const

@@ -1,5 +1,6 @@
 #include "ziconfigtext.h"
 
+#include "ziescape.h"
 #include "zim/zibytearray.h"
 
 #include <charconv>
@@ -12,41 +13,15 @@ namespace {
     // The escapes of ZiByteArray::toEscapedString(), and also "#" and a blank at either end.
     void appendEscaped(std::string& text, const ZiString& value)
     {
-        static const char digits[] = "0123456789ABCDEF";
         const std::size_t size = value.size();
         for (std::size_t i = 0; i < size; ++i) {
             const auto b = static_cast<unsigned char>(value[i]);
-            switch (b) {
-            case '\\':
-                text += "\\\\";
-                break;
-            case '\n':
-                text += "\\n";
-                break;
-            case '\r':
-                text += "\\r";
-                break;
-            case '\t':
-                text += "\\t";
-                break;
-            case 0:
-                text += "\\0";
-                break;
-            case '#':
+            if (b == '#')
                 text += "\\x23";
-                break;
-            case ' ':
-                text += i == 0 || i + 1 == size ? "\\x20" : " ";
-                break;
-            default:
-                if (b >= 0x20 && b < 0x7f) {
-                    text += static_cast<char>(b);
-                } else {
-                    text += "\\x";
-                    text += digits[b >> 4];
-                    text += digits[b & 15];
-                }
-            }
+            else if (b == ' ' && (i == 0 || i + 1 == size))
+                text += "\\x20";
+            else
+                ziAppendEscapedByte(text, b);
         }
     }
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -155,8 +154,6 @@ ZiStreamDevice::~ZiStreamDevice()
     close();
     ZiDevicePool::instance()->remove(this);
     ziDisconnectAll();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 bool ZiStreamDevice::open(int mode)
@@ -164,11 +161,7 @@ bool ZiStreamDevice::open(int mode)
     if (isRunning())
         return true;
     setMode((mode & ReadWrite) ? (mode & ReadWrite) : ReadWrite);
-    // Made on first opening: a device that never runs (one being edited) holds no descriptor.
-    if (m_wakeFd < 0)
-        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    eventfd_t stale;
-    eventfd_read(m_wakeFd, &stale);
+    m_wake.arm();
     return ZiThread::start(-1);
 }
 
@@ -182,9 +175,7 @@ void ZiStreamDevice::close()
 
 void ZiStreamDevice::stopRequested()
 {
-    const eventfd_t one = 1;
-    if (m_wakeFd >= 0)
-        eventfd_write(m_wakeFd, one);
+    m_wake.wake();
     // A write blocked on a peer that does not read ends too.
     std::lock_guard<std::mutex> guard(m_descriptorMutex);
     const int fd = m_fd.load();
@@ -237,7 +228,7 @@ int ZiStreamDevice::openDescriptor()
     }
     case TcpClient: {
         ziNet::parseHostPort(m_target, &host, &port);
-        const int fd = ziNet::connectStream(host, port, connectTimeoutMs, m_wakeFd);
+        const int fd = ziNet::connectStream(host, port, connectTimeoutMs, m_wake.fd());
         if (fd >= 0)
             ziNet::configureStream(fd, sendTimeout());
         return fd;
@@ -252,8 +243,7 @@ int ZiStreamDevice::openDescriptor()
 // Sleeps up to 'msec', or less when the device is being stopped; false then.
 bool ZiStreamDevice::pause(int msec)
 {
-    pollfd p { m_wakeFd, POLLIN, 0 };
-    while (poll(&p, 1, msec) < 0 && errno == EINTR) { }
+    m_wake.sleep(msec);
     return !isStopRequested();
 }
 
@@ -296,7 +286,7 @@ void ZiStreamDevice::readUntilEnd(int fd)
         return;
     }
     while (!isStopRequested()) {
-        if (m_kind != File && !ziNet::waitReadable(fd, m_wakeFd, -1)) {
+        if (m_kind != File && !ziNet::waitReadable(fd, m_wake.fd(), -1)) {
             if (isStopRequested())
                 break;
             continue;

@@ -2,6 +2,7 @@
 
 #include "zim/ziiodevice.h"
 #include "zim/zithread.h"
+#include "ziwakesignal.h"
 
 #include <atomic>
 #include <mutex>
@@ -57,7 +58,7 @@ private:
     const ZiString m_target;
     const int m_speed;
     std::atomic<int> m_fd { -1 };
-    int m_wakeFd = -1;
+    ZiWakeSignal m_wake;
     std::mutex m_writeMutex;
     // Held while the descriptor is shut down from outside or closed: its number must not go
     // to another connection in between.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,8 +61,6 @@ ZiTcpServerDevice::~ZiTcpServerDevice()
     close();
     ZiDevicePool::instance()->remove(this);
     ziDisconnectAll();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 int ZiTcpServerDevice::clientCount() const
@@ -77,11 +74,7 @@ bool ZiTcpServerDevice::open(int mode)
     if (isRunning())
         return true;
     setMode((mode & ReadWrite) ? (mode & ReadWrite) : ReadWrite);
-    // Made on first opening: a device that never runs (one being edited) holds no descriptor.
-    if (m_wakeFd < 0)
-        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    eventfd_t stale;
-    eventfd_read(m_wakeFd, &stale);
+    m_wake.arm();
     return ZiThread::start(-1);
 }
 
@@ -94,9 +87,7 @@ void ZiTcpServerDevice::close()
 
 void ZiTcpServerDevice::stopRequested()
 {
-    const eventfd_t one = 1;
-    if (m_wakeFd >= 0)
-        eventfd_write(m_wakeFd, one);
+    m_wake.wake();
     // Writers blocked on a client that does not read let go of the list at once.
     std::lock_guard<std::mutex> guard(m_clientsMutex);
     for (int fd : m_clients)
@@ -118,8 +109,7 @@ int ZiTcpServerDevice::read(void*, int) { return -1; }
 
 bool ZiTcpServerDevice::pause(int msec)
 {
-    pollfd p { m_wakeFd, POLLIN, 0 };
-    while (poll(&p, 1, msec) < 0 && errno == EINTR) { }
+    m_wake.sleep(msec);
     return !isStopRequested();
 }
 
@@ -152,7 +142,7 @@ void ZiTcpServerDevice::serve(int listenFd)
     std::vector<pollfd> polled;
     const bool reading = mode() & ReadOnly;
     while (!isStopRequested()) {
-        polled.assign({ { m_wakeFd, POLLIN, 0 }, { listenFd, POLLIN, 0 } });
+        polled.assign({ { m_wake.fd(), POLLIN, 0 }, { listenFd, POLLIN, 0 } });
         {
             std::lock_guard<std::mutex> guard(m_clientsMutex);
             for (int fd : m_clients)

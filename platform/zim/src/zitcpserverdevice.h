@@ -2,6 +2,7 @@
 
 #include "zim/ziiodevice.h"
 #include "zim/zithread.h"
+#include "ziwakesignal.h"
 
 #include <atomic>
 #include <mutex>
@@ -50,7 +51,7 @@ private:
     const int m_port;
     std::atomic<int> m_listenFd { -1 };
     std::atomic<int> m_localPort { 0 };
-    int m_wakeFd = -1;
+    ZiWakeSignal m_wake;
     // Guards the client list; writers hold it while they send.
     mutable std::mutex m_clientsMutex;
     std::vector<int> m_clients;
