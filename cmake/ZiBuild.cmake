@@ -85,8 +85,16 @@ function(zi_library_common name)
         set(L_EXPORT_HEADER ${name}_export.h)
     endif()
     set(_gen_dir ${ZI_FORWARD_INCLUDE_DIR}/${name})
+    # <NAME>_TEST_EXPORT marks internal classes that the library's own tests use: exported only
+    # by builds made with ZI_TEST_EXPORTS (the default when tests are built), hidden in releases.
+    if(ZI_TEST_EXPORTS)
+        set(_test_export "#define ${_upper}_TEST_EXPORT ${L_EXPORT_MACRO}")
+    else()
+        set(_test_export "#define ${_upper}_TEST_EXPORT")
+    endif()
     generate_export_header(${name} BASE_NAME ${_upper} EXPORT_MACRO_NAME ${L_EXPORT_MACRO}
-                           EXPORT_FILE_NAME ${_gen_dir}/${L_EXPORT_HEADER})
+                           EXPORT_FILE_NAME ${_gen_dir}/${L_EXPORT_HEADER}
+                           CUSTOM_CONTENT_FROM_VARIABLE _test_export)
     set_target_properties(${name} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON EXPORT_NAME ${name})
@@ -120,16 +128,15 @@ function(zi_library_common name)
     set_property(GLOBAL APPEND PROPERTY ZI_PACKAGE_LIBRARIES ${name})
 endfunction()
 
-# zi_add_platform_library(<name> LIBS ... [NO_PLAIN_INCLUDE])
-# A shared library laid out as src/*.cpp and include/<name>/*.h (included as <name/...>), with
-# the export macro <NAME>_EXPORT from <name/name_export.h>, installed with its headers; its tests/
-# folder comes with the tests.
+# zi_add_platform_library(<name> SOURCES ... HEADERS ... LIBS ... [NO_PLAIN_INCLUDE])
+# A shared library laid out as src/ (its sources and private headers) and include/<name>/ (its
+# public headers, included as <name/...>), with the export macro <NAME>_EXPORT from
+# <name/name_export.h>. Only HEADERS are installed; its tests/ folder comes with the tests.
 function(zi_add_platform_library name)
-    cmake_parse_arguments(L "NO_PLAIN_INCLUDE" "" "LIBS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp
-         ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
-    file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/${name}/*.h)
-    add_library(${name} SHARED ${_sources} ${_headers})
+    cmake_parse_arguments(L "NO_PLAIN_INCLUDE" "" "SOURCES;HEADERS;LIBS" ${ARGN})
+    list(TRANSFORM L_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(TRANSFORM L_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/include/${name}/)
+    add_library(${name} SHARED ${L_SOURCES} ${L_HEADERS})
     target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
     if(NOT L_NO_PLAIN_INCLUDE)
         target_include_directories(${name} PUBLIC
@@ -137,9 +144,9 @@ function(zi_add_platform_library name)
     endif()
     target_link_libraries(${name} PUBLIC ${L_LIBS})
     if(L_NO_PLAIN_INCLUDE)
-        zi_library_common(${name} HEADERS ${_headers} NO_PLAIN_INCLUDE)
+        zi_library_common(${name} HEADERS ${L_HEADERS} NO_PLAIN_INCLUDE)
     else()
-        zi_library_common(${name} HEADERS ${_headers})
+        zi_library_common(${name} HEADERS ${L_HEADERS})
     endif()
     if(ZI_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
         add_subdirectory(tests)
