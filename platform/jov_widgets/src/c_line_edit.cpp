@@ -2,17 +2,24 @@
 
 #include <QAction>
 
+// Nothing yet; it keeps room for state without a change of the class's size.
+class CLineEditPrivate { };
+
 CLineEdit::CLineEdit(QWidget* parent)
     : QLineEdit(parent)
+    , d(std::make_unique<CLineEditPrivate>())
 {
     setUpClearButton();
 }
 
 CLineEdit::CLineEdit(const QString& text, QWidget* parent)
     : QLineEdit(text, parent)
+    , d(std::make_unique<CLineEditPrivate>())
 {
     setUpClearButton();
 }
+
+CLineEdit::~CLineEdit() = default;
 
 void CLineEdit::setUpClearButton()
 {

@@ -3,49 +3,69 @@
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+
+class ColorButtonPrivate {
+public:
+    QColor color = Qt::black;
+    bool alphaChannel = true;
+    bool nameVisible = false;
+    QPointer<QColorDialog> dialog;
+};
 
 ColorButton::ColorButton(QWidget* parent)
     : QToolButton(parent)
+    , d(std::make_unique<ColorButtonPrivate>())
 {
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(this, &QToolButton::clicked, this, &ColorButton::pickColor);
     refresh();
 }
 
+ColorButton::~ColorButton() = default;
+
+QColor ColorButton::color() const { return d->color; }
+
+bool ColorButton::alphaChannel() const { return d->alphaChannel; }
+
+bool ColorButton::nameVisible() const { return d->nameVisible; }
+
+QColorDialog* ColorButton::dialog() const { return d->dialog; }
+
 void ColorButton::setColor(const QColor& color)
 {
-    const QColor wanted = m_alphaChannel || !color.isValid() ? color : QColor(color.rgb());
-    if (wanted == m_color)
+    const QColor wanted = d->alphaChannel || !color.isValid() ? color : QColor(color.rgb());
+    if (wanted == d->color)
         return;
-    m_color = wanted;
+    d->color = wanted;
     refresh();
-    emit colorChanged(m_color);
+    emit colorChanged(d->color);
 }
 
 void ColorButton::setAlphaChannel(bool on)
 {
-    m_alphaChannel = on;
-    if (!on && m_color.isValid() && m_color.alpha() != 255)
-        setColor(QColor(m_color.rgb()));
+    d->alphaChannel = on;
+    if (!on && d->color.isValid() && d->color.alpha() != 255)
+        setColor(QColor(d->color.rgb()));
 }
 
 void ColorButton::setNameVisible(bool on)
 {
-    m_nameVisible = on;
+    d->nameVisible = on;
     refresh();
 }
 
 void ColorButton::pickColor()
 {
-    if (m_dialog) {
-        m_dialog->raise();
+    if (d->dialog) {
+        d->dialog->raise();
         return;
     }
-    m_dialog = new QColorDialog(m_color, this);
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog->setOption(QColorDialog::ShowAlphaChannel, m_alphaChannel);
-    connect(m_dialog, &QColorDialog::colorSelected, this, &ColorButton::setColor);
-    m_dialog->open();
+    d->dialog = new QColorDialog(d->color, this);
+    d->dialog->setAttribute(Qt::WA_DeleteOnClose);
+    d->dialog->setOption(QColorDialog::ShowAlphaChannel, d->alphaChannel);
+    connect(d->dialog, &QColorDialog::colorSelected, this, &ColorButton::setColor);
+    d->dialog->open();
 }
 
 void ColorButton::resizeEvent(QResizeEvent* event)
@@ -65,14 +85,14 @@ void ColorButton::refresh()
     painter.fillRect(0, 0, side, side, Qt::white);
     painter.fillRect(0, 0, half, half, Qt::lightGray);
     painter.fillRect(half, half, side - half, side - half, Qt::lightGray);
-    painter.fillRect(0, 0, side, side, m_color);
+    painter.fillRect(0, 0, side, side, d->color);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(0, 0, side - 1, side - 1);
     painter.end();
     setIconSize(swatch.size());
     setIcon(QIcon(swatch));
-    const QString name = m_color.name(m_color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+    const QString name = d->color.name(d->color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
     setText(name);
-    setToolButtonStyle(m_nameVisible ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    setToolButtonStyle(d->nameVisible ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     setToolTip(name);
 }

@@ -11,28 +11,45 @@ namespace {
 constexpr double maxSliderPositions = 100000.0;
 }
 
+class SpinSliderPrivate {
+public:
+    QSlider* slider = nullptr;
+    QDoubleSpinBox* spin = nullptr;
+    double pageStep = 10.0;
+    bool syncing = false;
+};
+
 SpinSlider::SpinSlider(QWidget* parent)
     : QWidget(parent)
-    , m_slider(new QSlider(Qt::Horizontal, this))
-    , m_spin(new QDoubleSpinBox(this))
+    , d(std::make_unique<SpinSliderPrivate>())
 {
-    m_spin->setRange(0, 100);
-    m_spin->setSingleStep(1);
-    m_spin->setKeyboardTracking(false);
+    d->slider = new QSlider(Qt::Horizontal, this);
+    d->spin = new QDoubleSpinBox(this);
+    d->spin->setRange(0, 100);
+    d->spin->setSingleStep(1);
+    d->spin->setKeyboardTracking(false);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_slider, 1);
-    layout->addWidget(m_spin);
-    connect(m_spin, &QDoubleSpinBox::valueChanged, this, &SpinSlider::spinChanged);
-    connect(m_slider, &QSlider::valueChanged, this, &SpinSlider::sliderMoved);
+    layout->addWidget(d->slider, 1);
+    layout->addWidget(d->spin);
+    connect(d->spin, &QDoubleSpinBox::valueChanged, this, &SpinSlider::spinChanged);
+    connect(d->slider, &QSlider::valueChanged, this, &SpinSlider::sliderMoved);
     updateSliderRange();
 }
 
-double SpinSlider::minimum() const { return m_spin->minimum(); }
+SpinSlider::~SpinSlider() = default;
+
+double SpinSlider::pageStep() const { return d->pageStep; }
+
+QSlider* SpinSlider::slider() const { return d->slider; }
+
+QDoubleSpinBox* SpinSlider::spinBox() const { return d->spin; }
+
+double SpinSlider::minimum() const { return d->spin->minimum(); }
 
 void SpinSlider::setMinimum(double minimum) { setRange(minimum, qMax(minimum, maximum())); }
 
-double SpinSlider::maximum() const { return m_spin->maximum(); }
+double SpinSlider::maximum() const { return d->spin->maximum(); }
 
 void SpinSlider::setMaximum(double maximum) { setRange(qMin(minimum(), maximum), maximum); }
 
@@ -40,33 +57,33 @@ void SpinSlider::setRange(double minimum, double maximum)
 {
     if (!qIsFinite(minimum) || !qIsFinite(maximum))
         return;
-    m_spin->setRange(minimum, qMax(minimum, maximum)); // clamps the value, which reports it
+    d->spin->setRange(minimum, qMax(minimum, maximum)); // clamps the value, which reports it
     updateSliderRange();
 }
 
-double SpinSlider::value() const { return m_spin->value(); }
+double SpinSlider::value() const { return d->spin->value(); }
 
 void SpinSlider::setValue(double value)
 {
     if (qIsFinite(value))
-        m_spin->setValue(value);
+        d->spin->setValue(value);
 }
 
-int SpinSlider::decimals() const { return m_spin->decimals(); }
+int SpinSlider::decimals() const { return d->spin->decimals(); }
 
 void SpinSlider::setDecimals(int decimals)
 {
-    m_spin->setDecimals(decimals);
+    d->spin->setDecimals(decimals);
     updateSliderRange();
 }
 
-double SpinSlider::singleStep() const { return m_spin->singleStep(); }
+double SpinSlider::singleStep() const { return d->spin->singleStep(); }
 
 void SpinSlider::setSingleStep(double step)
 {
     if (!(step > 0) || !qIsFinite(step))
         return;
-    m_spin->setSingleStep(step);
+    d->spin->setSingleStep(step);
     updateSliderRange();
 }
 
@@ -74,24 +91,24 @@ void SpinSlider::setPageStep(double step)
 {
     if (!(step > 0) || !qIsFinite(step))
         return;
-    m_pageStep = step;
+    d->pageStep = step;
     updateSliderRange();
 }
 
-bool SpinSlider::hasTracking() const { return m_slider->hasTracking(); }
+bool SpinSlider::hasTracking() const { return d->slider->hasTracking(); }
 
-void SpinSlider::setTracking(bool on) { m_slider->setTracking(on); }
+void SpinSlider::setTracking(bool on) { d->slider->setTracking(on); }
 
 void SpinSlider::updateSliderRange()
 {
     const double span = maximum() - minimum();
     const int positions
         = int(qBound(1.0, std::ceil(span / singleStep() - 1e-9), maxSliderPositions));
-    const QSignalBlocker blocker(m_slider);
-    m_slider->setRange(0, positions);
-    m_slider->setSingleStep(1);
-    m_slider->setPageStep(qMax(1, int(std::round(m_pageStep / span * positions))));
-    m_slider->setValue(sliderPosition(value()));
+    const QSignalBlocker blocker(d->slider);
+    d->slider->setRange(0, positions);
+    d->slider->setSingleStep(1);
+    d->slider->setPageStep(qMax(1, int(std::round(d->pageStep / span * positions))));
+    d->slider->setValue(sliderPosition(value()));
 }
 
 int SpinSlider::sliderPosition(double value) const
@@ -99,21 +116,21 @@ int SpinSlider::sliderPosition(double value) const
     const double span = maximum() - minimum();
     if (span <= 0)
         return 0;
-    return int(std::round((value - minimum()) / span * m_slider->maximum()));
+    return int(std::round((value - minimum()) / span * d->slider->maximum()));
 }
 
 double SpinSlider::sliderValue(int position) const
 {
-    if (position >= m_slider->maximum())
+    if (position >= d->slider->maximum())
         return maximum();
-    return minimum() + (maximum() - minimum()) * position / m_slider->maximum();
+    return minimum() + (maximum() - minimum()) * position / d->slider->maximum();
 }
 
 void SpinSlider::spinChanged(double value)
 {
-    if (!m_syncing) {
-        const QSignalBlocker blocker(m_slider);
-        m_slider->setValue(sliderPosition(value));
+    if (!d->syncing) {
+        const QSignalBlocker blocker(d->slider);
+        d->slider->setValue(sliderPosition(value));
     }
     emit valueChanged(value);
 }
@@ -124,7 +141,7 @@ void SpinSlider::sliderMoved(int position)
     // still lies in that range, so that typed values are not rounded by the slider.
     if (sliderPosition(value()) == position)
         return;
-    m_syncing = true;
-    m_spin->setValue(sliderValue(position));
-    m_syncing = false;
+    d->syncing = true;
+    d->spin->setValue(sliderValue(position));
+    d->syncing = false;
 }

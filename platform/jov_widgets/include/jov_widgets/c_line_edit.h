@@ -4,12 +4,17 @@
 
 #include <QLineEdit>
 
+#include <memory>
+
+class CLineEditPrivate;
+
 // A line edit with a button that clears it; the button shows while there is text.
 class JOV_WIDGETS_EXPORT CLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit CLineEdit(QWidget* parent = nullptr);
     explicit CLineEdit(const QString& text, QWidget* parent = nullptr);
+    ~CLineEdit() override;
 
 signals:
     // The user pressed the clear button.
@@ -17,4 +22,6 @@ signals:
 
 private:
     void setUpClearButton();
+
+    std::unique_ptr<CLineEditPrivate> d;
 };

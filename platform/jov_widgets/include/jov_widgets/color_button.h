@@ -3,9 +3,12 @@
 #include "jov_widgets/jov_widgets_export.h"
 
 #include <QColor>
-#include <QColorDialog>
-#include <QPointer>
 #include <QToolButton>
+
+#include <memory>
+
+class ColorButtonPrivate;
+class QColorDialog;
 
 // A button that shows a colour and lets the user pick another in a colour dialog.
 class JOV_WIDGETS_EXPORT ColorButton : public QToolButton {
@@ -15,18 +18,19 @@ class JOV_WIDGETS_EXPORT ColorButton : public QToolButton {
     Q_PROPERTY(bool nameVisible READ nameVisible WRITE setNameVisible)
 public:
     explicit ColorButton(QWidget* parent = nullptr);
+    ~ColorButton() override;
 
-    QColor color() const { return m_color; }
+    QColor color() const;
     // Whether the dialog offers the alpha channel (on by default); when off, a colour picked
     // is fully opaque.
-    bool alphaChannel() const { return m_alphaChannel; }
+    bool alphaChannel() const;
     void setAlphaChannel(bool on);
     // Whether the colour's name (#rrggbb, or #aarrggbb when not opaque) is written on the
     // button beside the swatch (off by default).
-    bool nameVisible() const { return m_nameVisible; }
+    bool nameVisible() const;
     void setNameVisible(bool on);
     // The dialog shown while the user picks, or null.
-    QColorDialog* dialog() const { return m_dialog; }
+    QColorDialog* dialog() const;
 
 public slots:
     void setColor(const QColor& color);
@@ -42,8 +46,5 @@ protected:
 private:
     void refresh();
 
-    QColor m_color = Qt::black;
-    bool m_alphaChannel = true;
-    bool m_nameVisible = false;
-    QPointer<QColorDialog> m_dialog;
+    std::unique_ptr<ColorButtonPrivate> d;
 };

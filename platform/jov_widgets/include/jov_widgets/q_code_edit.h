@@ -4,6 +4,10 @@
 
 #include <QFrame>
 
+#include <memory>
+
+class QCodeEditPrivate;
+
 class QPlainTextEdit;
 class QTextDocument;
 
@@ -17,7 +21,7 @@ public:
     explicit QCodeEdit(QWidget* parent = nullptr);
     ~QCodeEdit() override;
 
-    QPlainTextEdit* textEdit() const { return m_edit; }
+    QPlainTextEdit* textEdit() const;
     QTextDocument* document() const;
     QString toPlainText() const;
     void setPlainText(const QString& text);
@@ -33,6 +37,5 @@ private:
     void paintLineNumbers();
     void updateLineNumberWidth();
 
-    QPlainTextEdit* m_edit;
-    QWidget* m_numbers;
+    std::unique_ptr<QCodeEditPrivate> d;
 };

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class SpinSliderPrivate;
+
 class QDoubleSpinBox;
 class QSlider;
 
@@ -20,6 +24,7 @@ class JOV_WIDGETS_EXPORT SpinSlider : public QWidget {
     Q_PROPERTY(bool tracking READ hasTracking WRITE setTracking)
 public:
     explicit SpinSlider(QWidget* parent = nullptr);
+    ~SpinSlider() override;
 
     double minimum() const;
     void setMinimum(double minimum);
@@ -31,13 +36,13 @@ public:
     void setDecimals(int decimals);
     double singleStep() const;
     void setSingleStep(double step);
-    double pageStep() const { return m_pageStep; }
+    double pageStep() const;
     void setPageStep(double step);
     bool hasTracking() const;
     void setTracking(bool on);
 
-    QSlider* slider() const { return m_slider; }
-    QDoubleSpinBox* spinBox() const { return m_spin; }
+    QSlider* slider() const;
+    QDoubleSpinBox* spinBox() const;
 
 public slots:
     void setValue(double value);
@@ -52,8 +57,5 @@ private:
     int sliderPosition(double value) const;
     double sliderValue(int position) const;
 
-    QSlider* m_slider;
-    QDoubleSpinBox* m_spin;
-    double m_pageStep = 10.0;
-    bool m_syncing = false;
+    std::unique_ptr<SpinSliderPrivate> d;
 };

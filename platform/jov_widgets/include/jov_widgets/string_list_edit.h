@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
-class QToolButton;
+class StringListEditPrivate;
 
 // A list of texts edited in place: the items live in an editable combo box; the add button
 // (or Return) appends the text typed there, the remove button drops the current item.
@@ -15,9 +17,10 @@ class JOV_WIDGETS_EXPORT StringListEdit : public QWidget {
     Q_PROPERTY(QStringList items READ items WRITE setItems NOTIFY itemsChanged)
 public:
     explicit StringListEdit(QWidget* parent = nullptr);
+    ~StringListEdit() override;
 
     // The inner combo box; callers may fill and read it directly.
-    QComboBox* comboBox() const { return m_combo; }
+    QComboBox* comboBox() const;
     QStringList items() const;
     void setItems(const QStringList& items);
 
@@ -33,7 +36,5 @@ signals:
 private:
     void updateButtons();
 
-    QComboBox* m_combo;
-    QToolButton* m_add;
-    QToolButton* m_remove;
+    std::unique_ptr<StringListEditPrivate> d;
 };
