@@ -16,107 +16,126 @@ QBoxLayout::Direction boxDirection(Qt::Orientation orientation)
 
 } // namespace
 
+class TouchButtFramePrivate {
+public:
+    QBoxLayout* boxLayout = nullptr;
+    QButtonGroup* group = nullptr;
+    QList<TouchButton*> buttonList;
+    Qt::Orientation direction = Qt::Horizontal;
+    int current = -1;
+    int pendingIndex = -1;
+};
+
 TouchButtFrame::TouchButtFrame(QWidget* parent, Qt::Orientation orientation)
     : QFrame(parent)
-    , boxLayout(new QBoxLayout(boxDirection(orientation), this))
-    , group(new QButtonGroup(this))
-    , direction(orientation)
+    , d(std::make_unique<TouchButtFramePrivate>())
 {
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    group->setExclusive(true);
-    connect(group, &QButtonGroup::idToggled, this, &TouchButtFrame::button_toggled);
-    connect(group, &QButtonGroup::idClicked, this, &TouchButtFrame::clicked);
+    d->boxLayout = new QBoxLayout(boxDirection(orientation), this);
+    d->group = new QButtonGroup(this);
+    d->direction = orientation;
+    d->boxLayout->setContentsMargins(0, 0, 0, 0);
+    d->group->setExclusive(true);
+    connect(d->group, &QButtonGroup::idToggled, this, &TouchButtFrame::button_toggled);
+    connect(d->group, &QButtonGroup::idClicked, this, &TouchButtFrame::clicked);
 }
+
+TouchButtFrame::~TouchButtFrame() = default;
+
+Qt::Orientation TouchButtFrame::orientation() const { return d->direction; }
+
+int TouchButtFrame::count() const { return d->buttonList.size(); }
+
+int TouchButtFrame::currentIndex() const { return d->current; }
 
 void TouchButtFrame::setOrientation(Qt::Orientation orientation)
 {
-    direction = orientation;
-    boxLayout->setDirection(boxDirection(orientation));
+    d->direction = orientation;
+    d->boxLayout->setDirection(boxDirection(orientation));
 }
 
 QStringList TouchButtFrame::buttons() const
 {
     QStringList texts;
-    for (const TouchButton* button : buttonList)
+    for (const TouchButton* button : d->buttonList)
         texts << button->text();
     return texts;
 }
 
-TouchButton* TouchButtFrame::button(int index) const { return buttonList.value(index); }
+TouchButton* TouchButtFrame::button(int index) const { return d->buttonList.value(index); }
 
 QString TouchButtFrame::currentText() const
 {
-    const TouchButton* chosen = button(current);
+    const TouchButton* chosen = button(d->current);
     return chosen ? chosen->text() : QString();
 }
 
 void TouchButtFrame::setButtons(const QStringList& texts)
 {
-    int chosen = pendingIndex >= 0 ? pendingIndex : current;
-    pendingIndex = -1;
+    int chosen = d->pendingIndex >= 0 ? d->pendingIndex : d->current;
+    d->pendingIndex = -1;
     removeButtons();
     for (const QString& text : texts)
         addButton(text);
-    if (buttonList.isEmpty())
+    if (d->buttonList.isEmpty())
         chosen = -1;
-    else if (chosen < 0 || chosen >= buttonList.size())
+    else if (chosen < 0 || chosen >= d->buttonList.size())
         chosen = 0;
     // Checked with the group's signals blocked: currentChanged comes once, also when the index
     // stays the same number for other buttons.
     if (chosen >= 0) {
-        const QSignalBlocker blocker(group);
-        buttonList.at(chosen)->setChecked(true);
+        const QSignalBlocker blocker(d->group);
+        d->buttonList.at(chosen)->setChecked(true);
     }
-    current = chosen;
-    emit currentChanged(current);
+    d->current = chosen;
+    emit currentChanged(d->current);
 }
 
 void TouchButtFrame::setCurrentIndex(int index)
 {
-    if (buttonList.isEmpty()) {
-        pendingIndex = index;
+    if (d->buttonList.isEmpty()) {
+        d->pendingIndex = index;
         return;
     }
-    if (index < 0 || index >= buttonList.size())
+    if (index < 0 || index >= d->buttonList.size())
         index = -1;
-    if (index == current)
+    if (index == d->current)
         return;
     if (index >= 0) {
-        buttonList.at(index)->setChecked(true);
+        d->buttonList.at(index)->setChecked(true);
         return; // button_toggled takes the change over
     }
-    group->setExclusive(false);
-    buttonList.at(current)->setChecked(false);
-    group->setExclusive(true);
-    current = -1;
+    d->group->setExclusive(false);
+    d->buttonList.at(d->current)->setChecked(false);
+    d->group->setExclusive(true);
+    d->current = -1;
     emit currentChanged(-1);
 }
 
 void TouchButtFrame::button_toggled(int id, bool checked)
 {
-    if (!checked || id == current)
+    if (!checked || id == d->current)
         return;
-    current = id;
+    d->current = id;
     emit currentChanged(id);
 }
 
 // The old buttons are deleted later: setButtons may run from a slot of one of their signals.
 void TouchButtFrame::removeButtons()
 {
-    for (TouchButton* button : std::as_const(buttonList)) {
-        group->removeButton(button);
-        boxLayout->removeWidget(button);
+    for (TouchButton* button : std::as_const(d->buttonList)) {
+        d->group->removeButton(button);
+        d->boxLayout->removeWidget(button);
         button->hide();
         button->deleteLater();
     }
-    buttonList.clear();
+    d->buttonList.clear();
 }
 
 void TouchButtFrame::addButton(const QString& text)
 {
     auto* button = new TouchButton(text, this);
     button->setCheckable(true);
-    group->addButton(button, buttonList.size());
-    boxLayout->addWidget(button);
-    buttonList << button;
+    d->group->addButton(button, d->buttonList.size());
+    d->boxLayout->addWidget(button);
+    d->buttonList << button;
 }

@@ -9,6 +9,9 @@ constexpr int MinimumTarget = 44;
 
 } // namespace
 
+// Nothing yet; it keeps room for state without a change of the class's size.
+class TouchButtonPrivate { };
+
 TouchButton::TouchButton(QWidget* parent)
     : TouchButton(QString(), parent)
 {
@@ -16,6 +19,7 @@ TouchButton::TouchButton(QWidget* parent)
 
 TouchButton::TouchButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
+    , d(std::make_unique<TouchButtonPrivate>())
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
     QFont larger = font();
@@ -24,6 +28,8 @@ TouchButton::TouchButton(const QString& text, QWidget* parent)
     setFont(larger);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
+
+TouchButton::~TouchButton() = default;
 
 QSize TouchButton::sizeHint() const
 {

@@ -37,39 +37,81 @@ QFont enlarged(QFont font, double factor)
 
 } // namespace
 
+class TouchSliderPrivate {
+public:
+    double min = 0.0;
+    double max = 100.0;
+    double step = 1.0;
+    double val = 0.0;
+    QString labelText;
+    QString unitText;
+    QString captionText;
+    bool dragging = false;
+    int touchPointId = -1;
+};
+
 TouchSlider::TouchSlider(QWidget* parent)
     : QWidget(parent)
+    , d(std::make_unique<TouchSliderPrivate>())
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFont(enlarged(font(), 1.25));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QString TouchSlider::valueText() const
+TouchSlider::~TouchSlider() = default;
+
+double TouchSlider::minimum() const { return d->min; }
+
+double TouchSlider::maximum() const { return d->max; }
+
+double TouchSlider::precision() const { return d->step; }
+
+double TouchSlider::value() const { return d->val; }
+
+QString TouchSlider::getLabelText() const { return d->labelText; }
+
+QString TouchSlider::getUnitText() const { return d->unitText; }
+
+QString TouchSlider::caption() const { return d->captionText; }
+
+void TouchSlider::setLabelText(const QString& text)
 {
-    if (step <= 0.0)
-        return QString::number(val, 'g', 6);
-    return QString::number(val, 'f', decimals());
+    d->labelText = text;
+    updateCaption();
 }
 
-void TouchSlider::setMinimum(double minimum) { setRange(minimum, std::max(minimum, max)); }
+void TouchSlider::setUnitText(const QString& text)
+{
+    d->unitText = text;
+    updateCaption();
+}
 
-void TouchSlider::setMaximum(double maximum) { setRange(std::min(min, maximum), maximum); }
+QString TouchSlider::valueText() const
+{
+    if (d->step <= 0.0)
+        return QString::number(d->val, 'g', 6);
+    return QString::number(d->val, 'f', decimals());
+}
+
+void TouchSlider::setMinimum(double minimum) { setRange(minimum, std::max(minimum, d->max)); }
+
+void TouchSlider::setMaximum(double maximum) { setRange(std::min(d->min, maximum), maximum); }
 
 void TouchSlider::setRange(double minimum, double maximum)
 {
     if (!std::isfinite(minimum) || !std::isfinite(maximum))
         return;
-    min = minimum;
-    max = std::max(minimum, maximum);
-    setValue(val);
+    d->min = minimum;
+    d->max = std::max(minimum, maximum);
+    setValue(d->val);
     update();
 }
 
 void TouchSlider::setPrecision(double precision)
 {
-    step = std::isfinite(precision) && precision > 0.0 ? precision : 0.0;
-    setValue(val);
+    d->step = std::isfinite(precision) && precision > 0.0 ? precision : 0.0;
+    setValue(d->val);
     update();
 }
 
@@ -78,19 +120,19 @@ void TouchSlider::setValue(double value)
     if (std::isnan(value))
         return;
     const double next = snapped(value);
-    if (next == val)
+    if (next == d->val)
         return;
-    val = next;
+    d->val = next;
     update();
-    emit valueChanged(val);
+    emit valueChanged(d->val);
 }
 
 void TouchSlider::updateCaption()
 {
-    if (!labelText.isEmpty() && !unitText.isEmpty())
-        captionText = labelText + QStringLiteral(", ") + unitText;
+    if (!d->labelText.isEmpty() && !d->unitText.isEmpty())
+        d->captionText = d->labelText + QStringLiteral(", ") + d->unitText;
     else
-        captionText = labelText.isEmpty() ? unitText : labelText;
+        d->captionText = d->labelText.isEmpty() ? d->unitText : d->labelText;
     update();
 }
 
@@ -128,10 +170,10 @@ bool TouchSlider::touchEvent(QTouchEvent* event)
         return true;
     }
     for (const QEventPoint& point : event->points()) {
-        if (event->type() == QEvent::TouchBegin && !dragging) {
-            touchPointId = point.id();
+        if (event->type() == QEvent::TouchBegin && !d->dragging) {
+            d->touchPointId = point.id();
             press(point.position());
-        } else if (dragging && point.id() == touchPointId
+        } else if (d->dragging && point.id() == d->touchPointId
             && point.state() != QEventPoint::Stationary) {
             dragTo(point.position());
             if (point.state() == QEventPoint::Released)
@@ -145,23 +187,23 @@ bool TouchSlider::touchEvent(QTouchEvent* event)
 
 void TouchSlider::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || dragging) {
+    if (event->button() != Qt::LeftButton || d->dragging) {
         event->ignore();
         return;
     }
-    touchPointId = -1;
+    d->touchPointId = -1;
     press(event->position());
 }
 
 void TouchSlider::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragging && touchPointId < 0)
+    if (d->dragging && d->touchPointId < 0)
         dragTo(event->position());
 }
 
 void TouchSlider::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !dragging || touchPointId >= 0)
+    if (event->button() != Qt::LeftButton || !d->dragging || d->touchPointId >= 0)
         return;
     dragTo(event->position());
     release();
@@ -169,7 +211,7 @@ void TouchSlider::mouseReleaseEvent(QMouseEvent* event)
 
 void TouchSlider::press(const QPointF& position)
 {
-    dragging = true;
+    d->dragging = true;
     emit sliderPressed();
     dragTo(position);
     update();
@@ -179,10 +221,10 @@ void TouchSlider::dragTo(const QPointF& position) { setValue(valueAt(position.x(
 
 void TouchSlider::release()
 {
-    if (!dragging)
+    if (!d->dragging)
         return;
-    dragging = false;
-    touchPointId = -1;
+    d->dragging = false;
+    d->touchPointId = -1;
     update();
     emit sliderReleased();
 }
@@ -192,29 +234,29 @@ void TouchSlider::release()
 // the step: -5 + 36 * 0.2 must be 2.2, not 2.2000000000000002.
 double TouchSlider::snapped(double value) const
 {
-    value = std::clamp(value, min, max);
-    if (step <= 0.0)
+    value = std::clamp(value, d->min, d->max);
+    if (d->step <= 0.0)
         return value;
-    const double lastStep = std::floor((max - min) / step + 1e-9);
-    const double steps = std::clamp(std::round((value - min) / step), 0.0, lastStep);
+    const double lastStep = std::floor((d->max - d->min) / d->step + 1e-9);
+    const double steps = std::clamp(std::round((value - d->min) / d->step), 0.0, lastStep);
     const double scale = std::pow(10.0, decimals());
-    const double result = std::round((min + steps * step) * scale) / scale;
-    return std::clamp(result, min, max);
+    const double result = std::round((d->min + steps * d->step) * scale) / scale;
+    return std::clamp(result, d->min, d->max);
 }
 
 double TouchSlider::valueAt(double x) const
 {
     const QRectF groove = grooveRect();
     if (groove.width() <= 0.0)
-        return val;
+        return d->val;
     const double fraction = std::clamp((x - groove.left()) / groove.width(), 0.0, 1.0);
-    return min + fraction * (max - min);
+    return d->min + fraction * (d->max - d->min);
 }
 
 double TouchSlider::handleX() const
 {
     const QRectF groove = grooveRect();
-    const double fraction = max > min ? (val - min) / (max - min) : 0.0;
+    const double fraction = d->max > d->min ? (d->val - d->min) / (d->max - d->min) : 0.0;
     return groove.left() + fraction * groove.width();
 }
 
@@ -233,7 +275,7 @@ QRectF TouchSlider::grooveRect() const
         left, centerY - GrooveThickness / 2, std::max(0.0, right - left), GrooveThickness);
 }
 
-int TouchSlider::decimals() const { return std::max(decimalsOf(step), decimalsOf(min)); }
+int TouchSlider::decimals() const { return std::max(decimalsOf(d->step), decimalsOf(d->min)); }
 
 void TouchSlider::paintEvent(QPaintEvent*)
 {
@@ -243,7 +285,7 @@ void TouchSlider::paintEvent(QPaintEvent*)
 
     const QRectF text = textRect();
     painter.setPen(colors.color(QPalette::WindowText));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, captionText);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, d->captionText);
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
@@ -262,7 +304,7 @@ void TouchSlider::paintEvent(QPaintEvent*)
     const QPointF center(x, groove.center().y());
     const double radius = HandleRadius - 2;
     painter.setPen(QPen(colors.color(QPalette::Dark), 1.5));
-    painter.setBrush(colors.color(dragging ? QPalette::Midlight : QPalette::Button));
+    painter.setBrush(colors.color(d->dragging ? QPalette::Midlight : QPalette::Button));
     painter.drawEllipse(center, radius, radius);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.color(isEnabled() ? QPalette::Highlight : QPalette::Dark));

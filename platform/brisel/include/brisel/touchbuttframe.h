@@ -3,11 +3,11 @@
 #include <brisel/brisel_export.h>
 
 #include <QFrame>
-#include <QList>
 #include <QStringList>
 
-class QBoxLayout;
-class QButtonGroup;
+#include <memory>
+
+class TouchButtFramePrivate;
 class TouchButton;
 
 // A row or column of large buttons of which one at a time is chosen, like radio buttons for a
@@ -26,15 +26,16 @@ class BRISEL_EXPORT TouchButtFrame : public QFrame {
 public:
     explicit TouchButtFrame(
         QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
+    ~TouchButtFrame() override;
 
-    Qt::Orientation orientation() const { return direction; }
+    Qt::Orientation orientation() const;
     void setOrientation(Qt::Orientation orientation);
     QStringList buttons() const;
     // The button at index, or null.
     TouchButton* button(int index) const;
-    int count() const { return buttonList.size(); }
+    int count() const;
     // The chosen button's index, -1 when none is chosen.
-    int currentIndex() const { return current; }
+    int currentIndex() const;
     QString currentText() const;
 
 public slots:
@@ -57,10 +58,5 @@ private:
     void removeButtons();
     void addButton(const QString& text);
 
-    QBoxLayout* boxLayout;
-    QButtonGroup* group;
-    QList<TouchButton*> buttonList;
-    Qt::Orientation direction;
-    int current = -1;
-    int pendingIndex = -1;
+    std::unique_ptr<TouchButtFramePrivate> d;
 };

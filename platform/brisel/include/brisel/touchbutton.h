@@ -4,7 +4,10 @@
 
 #include <QPushButton>
 
+#include <memory>
+
 class QTouchEvent;
+class TouchButtonPrivate;
 
 // A push button sized for a finger. A tap - a touch that begins and ends on the button - clicks
 // it, with the signals of QAbstractButton (pressed, released, clicked and, when checkable,
@@ -16,6 +19,7 @@ class BRISEL_EXPORT TouchButton : public QPushButton {
 public:
     explicit TouchButton(QWidget* parent = nullptr);
     explicit TouchButton(const QString& text, QWidget* parent = nullptr);
+    ~TouchButton() override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -26,4 +30,6 @@ protected:
 private:
     bool touchEvent(QTouchEvent* event);
     bool touchInside(const QTouchEvent* event) const;
+
+    std::unique_ptr<TouchButtonPrivate> d;
 };

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QTouchEvent;
+class TouchSliderPrivate;
 
 // A horizontal slider for a finger: a thick groove and a large handle under a caption made of the
 // quantity's name and its unit, with the value written beside it. The handle follows a finger
@@ -23,16 +26,17 @@ class BRISEL_EXPORT TouchSlider : public QWidget {
 
 public:
     explicit TouchSlider(QWidget* parent = nullptr);
+    ~TouchSlider() override;
 
-    double minimum() const { return min; }
-    double maximum() const { return max; }
+    double minimum() const;
+    double maximum() const;
     // The step between two values; 0 lets the value take any point of the range.
-    double precision() const { return step; }
-    double value() const { return val; }
+    double precision() const;
+    double value() const;
     // The name of the quantity and its unit, as the caption shows them.
-    QString getLabelText() const { return labelText; }
-    QString getUnitText() const { return unitText; }
-    QString caption() const { return captionText; }
+    QString getLabelText() const;
+    QString getUnitText() const;
+    QString caption() const;
     // The value as the slider writes it, with as many decimals as the precision has.
     QString valueText() const;
 
@@ -44,16 +48,8 @@ public:
     // A negative or non-numeric precision is taken as 0.
     void setPrecision(double precision);
 
-    void setLabelText(const QString& text)
-    {
-        labelText = text;
-        updateCaption();
-    }
-    void setUnitText(const QString& text)
-    {
-        unitText = text;
-        updateCaption();
-    }
+    void setLabelText(const QString& text);
+    void setUnitText(const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -91,13 +87,5 @@ private:
     double handleRadius() const;
     int decimals() const;
 
-    double min = 0.0;
-    double max = 100.0;
-    double step = 1.0;
-    double val = 0.0;
-    QString labelText;
-    QString unitText;
-    QString captionText;
-    bool dragging = false;
-    int touchPointId = -1;
+    std::unique_ptr<TouchSliderPrivate> d;
 };
