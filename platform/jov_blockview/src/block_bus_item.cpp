@@ -31,10 +31,24 @@ qreal distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
 }
 }
 
+class BlockBusItemPrivate {
+public:
+    bool orthogonal = false;
+    int attribute = 1;
+    QColor color = QColor(30, 30, 30);
+    QPolygonF points;
+    // How many inner points at each end were placed by routing rather than by hand.
+    int startLeg = 0;
+    int endLeg = 0;
+    BlockPinItem* startPin = nullptr;
+    BlockPinItem* endPin = nullptr;
+};
+
 BlockBusItem::BlockBusItem(bool orthogonal, QGraphicsItem* parent)
     : BlockItemBase(parent)
-    , m_orthogonal(orthogonal)
+    , d(std::make_unique<BlockBusItemPrivate>())
 {
+    d->orthogonal = orthogonal;
     setFlag(ItemIsSelectable);
     setZValue(-1); // under the blocks, so that pins stay reachable
 }
@@ -45,21 +59,33 @@ BlockBusItem::~BlockBusItem()
     setEndPin(nullptr);
 }
 
+bool BlockBusItem::isOrthogonal() const { return d->orthogonal; }
+
+int BlockBusItem::attribute() const { return d->attribute; }
+
+QColor BlockBusItem::color() const { return d->color; }
+
+QPolygonF BlockBusItem::points() const { return d->points; }
+
+BlockPinItem* BlockBusItem::startPin() const { return d->startPin; }
+
+BlockPinItem* BlockBusItem::endPin() const { return d->endPin; }
+
 void BlockBusItem::setOrthogonal(bool orthogonal)
 {
     geometryChanging();
-    m_orthogonal = orthogonal;
+    d->orthogonal = orthogonal;
 }
 
 void BlockBusItem::setAttribute(int attribute)
 {
     geometryChanging();
-    m_attribute = attribute;
+    d->attribute = attribute;
 }
 
 void BlockBusItem::setColor(const QColor& color)
 {
-    m_color = color;
+    d->color = color;
     update();
 }
 
@@ -68,61 +94,61 @@ void BlockBusItem::geometryChanging() { prepareGeometryChange(); }
 void BlockBusItem::setPoints(const QPolygonF& points)
 {
     geometryChanging();
-    m_points = points;
-    m_startLeg = 0;
-    m_endLeg = 0;
+    d->points = points;
+    d->startLeg = 0;
+    d->endLeg = 0;
 }
 
 void BlockBusItem::setPoint(int index, const QPointF& point)
 {
-    if (index < 0 || index >= m_points.size() || m_points.at(index) == point)
+    if (index < 0 || index >= d->points.size() || d->points.at(index) == point)
         return;
     geometryChanging();
-    m_points[index] = point;
+    d->points[index] = point;
 }
 
 void BlockBusItem::insertPoint(int index, const QPointF& point)
 {
     geometryChanging();
-    index = qBound(0, index, int(m_points.size()));
-    const int firstOfEndLeg = int(m_points.size()) - 1 - m_endLeg;
-    m_points.insert(index, point);
-    if (index <= m_startLeg)
-        m_startLeg = qMax(0, index - 1);
+    index = qBound(0, index, int(d->points.size()));
+    const int firstOfEndLeg = int(d->points.size()) - 1 - d->endLeg;
+    d->points.insert(index, point);
+    if (index <= d->startLeg)
+        d->startLeg = qMax(0, index - 1);
     else if (index >= firstOfEndLeg)
-        m_endLeg = qMax(0, qMin(m_endLeg, int(m_points.size()) - 2 - index));
+        d->endLeg = qMax(0, qMin(d->endLeg, int(d->points.size()) - 2 - index));
 }
 
 void BlockBusItem::removePoint(int index)
 {
-    if (index < 0 || index >= m_points.size())
+    if (index < 0 || index >= d->points.size())
         return;
     geometryChanging();
-    const int count = int(m_points.size());
-    if (index >= 1 && index <= m_startLeg)
-        --m_startLeg;
-    else if (index <= count - 2 && index >= count - 1 - m_endLeg)
-        --m_endLeg;
-    m_points.removeAt(index);
-    const int inner = qMax(0, int(m_points.size()) - 2);
-    m_startLeg = qBound(0, m_startLeg, inner);
-    m_endLeg = qBound(0, m_endLeg, inner - m_startLeg);
+    const int count = int(d->points.size());
+    if (index >= 1 && index <= d->startLeg)
+        --d->startLeg;
+    else if (index <= count - 2 && index >= count - 1 - d->endLeg)
+        --d->endLeg;
+    d->points.removeAt(index);
+    const int inner = qMax(0, int(d->points.size()) - 2);
+    d->startLeg = qBound(0, d->startLeg, inner);
+    d->endLeg = qBound(0, d->endLeg, inner - d->startLeg);
 }
 
 int BlockBusItem::handBendCount() const
 {
-    return qMax(0, int(m_points.size()) - 2 - m_startLeg - m_endLeg);
+    return qMax(0, int(d->points.size()) - 2 - d->startLeg - d->endLeg);
 }
 
 void BlockBusItem::keepBend(int index)
 {
-    const int count = int(m_points.size());
+    const int count = int(d->points.size());
     if (index < 1 || index > count - 2)
         return;
-    if (index <= m_startLeg)
-        m_startLeg = index - 1;
-    if (index >= count - 1 - m_endLeg)
-        m_endLeg = count - 2 - index;
+    if (index <= d->startLeg)
+        d->startLeg = index - 1;
+    if (index >= count - 1 - d->endLeg)
+        d->endLeg = count - 2 - index;
 }
 
 qreal BlockBusItem::gridStep() const
@@ -143,30 +169,30 @@ void BlockBusItem::reroute()
 
 void BlockBusItem::routeWhole()
 {
-    if (m_points.size() < 2 || (!m_startPin && !m_endPin))
+    if (d->points.size() < 2 || (!d->startPin && !d->endPin))
         return;
     const BusRouter router(scene(), gridStep(), this);
     QPolygonF route;
-    if (m_startPin && m_endPin) {
-        route = router.route(m_startPin, m_endPin);
-    } else if (m_startPin) {
-        route = router.route(m_startPin, m_points.last());
+    if (d->startPin && d->endPin) {
+        route = router.route(d->startPin, d->endPin);
+    } else if (d->startPin) {
+        route = router.route(d->startPin, d->points.last());
     } else {
-        const QPolygonF back = router.route(m_endPin, m_points.first());
+        const QPolygonF back = router.route(d->endPin, d->points.first());
         for (int i = int(back.size()) - 1; i >= 0; --i)
             route << back.at(i);
     }
     if (route.size() < 2)
         return;
     geometryChanging();
-    m_points = route;
-    m_startLeg = int(route.size()) - 2;
-    m_endLeg = 0;
+    d->points = route;
+    d->startLeg = int(route.size()) - 2;
+    d->endLeg = 0;
 }
 
 void BlockBusItem::rerouteEnd(bool start)
 {
-    BlockPinItem* pin = start ? m_startPin : m_endPin;
+    BlockPinItem* pin = start ? d->startPin : d->endPin;
     if (!pin)
         return;
     if (handBendCount() == 0) {
@@ -175,31 +201,31 @@ void BlockBusItem::rerouteEnd(bool start)
     }
     const BusRouter router(scene(), gridStep(), this);
     // The hand-placed bend nearest to this end stays; only the way to it is found again.
-    const int count = int(m_points.size());
-    const int anchor = start ? 1 + m_startLeg : count - 2 - m_endLeg;
-    const QPolygonF leg = router.route(pin, m_points.at(anchor));
+    const int count = int(d->points.size());
+    const int anchor = start ? 1 + d->startLeg : count - 2 - d->endLeg;
+    const QPolygonF leg = router.route(pin, d->points.at(anchor));
     if (leg.size() < 2)
         return;
     QPolygonF points;
     if (start) {
         points = leg.mid(0, leg.size() - 1);
-        points += m_points.mid(anchor);
+        points += d->points.mid(anchor);
     } else {
-        points = m_points.mid(0, anchor + 1);
+        points = d->points.mid(0, anchor + 1);
         for (int i = int(leg.size()) - 2; i >= 0; --i)
             points << leg.at(i);
     }
     geometryChanging();
     const int legLength = int(leg.size()) - 2;
-    m_points = points;
-    (start ? m_startLeg : m_endLeg) = legLength;
+    d->points = points;
+    (start ? d->startLeg : d->endLeg) = legLength;
 }
 
 int BlockBusItem::pointAt(const QPointF& point, qreal tolerance) const
 {
-    for (int i = 0; i < m_points.size(); ++i) {
-        const QPointF d = m_points.at(i) - point;
-        if (QPointF::dotProduct(d, d) <= tolerance * tolerance)
+    for (int i = 0; i < d->points.size(); ++i) {
+        const QPointF offset = d->points.at(i) - point;
+        if (QPointF::dotProduct(offset, offset) <= tolerance * tolerance)
             return i;
     }
     return -1;
@@ -207,8 +233,8 @@ int BlockBusItem::pointAt(const QPointF& point, qreal tolerance) const
 
 int BlockBusItem::segmentAt(const QPointF& point, qreal tolerance) const
 {
-    for (int i = 0; i + 1 < m_points.size(); ++i)
-        if (distanceToSegment(point, m_points.at(i), m_points.at(i + 1)) <= tolerance)
+    for (int i = 0; i + 1 < d->points.size(); ++i)
+        if (distanceToSegment(point, d->points.at(i), d->points.at(i + 1)) <= tolerance)
             return i;
     return -1;
 }
@@ -217,25 +243,25 @@ void BlockBusItem::joinEnd(BlockPinItem** end, BlockPinItem* pin, int pointIndex
 {
     if (*end == pin)
         return;
-    if (*end && *end != (end == &m_startPin ? m_endPin : m_startPin))
+    if (*end && *end != (end == &d->startPin ? d->endPin : d->startPin))
         (*end)->detachBus(this);
     *end = pin;
     if (!pin)
         return;
     pin->attachBus(this);
-    if (m_points.isEmpty())
+    if (d->points.isEmpty())
         setPoints(QPolygonF() << pin->scenePos());
-    setPoint(pointIndex < 0 ? int(m_points.size()) - 1 : pointIndex, pin->scenePos());
+    setPoint(pointIndex < 0 ? int(d->points.size()) - 1 : pointIndex, pin->scenePos());
 }
 
-void BlockBusItem::setStartPin(BlockPinItem* pin) { joinEnd(&m_startPin, pin, 0); }
+void BlockBusItem::setStartPin(BlockPinItem* pin) { joinEnd(&d->startPin, pin, 0); }
 
-void BlockBusItem::setEndPin(BlockPinItem* pin) { joinEnd(&m_endPin, pin, -1); }
+void BlockBusItem::setEndPin(BlockPinItem* pin) { joinEnd(&d->endPin, pin, -1); }
 
 QList<BlockItem*> BlockBusItem::connectedBlocks() const
 {
     QList<BlockItem*> blocks;
-    for (BlockPinItem* pin : { m_startPin, m_endPin }) {
+    for (BlockPinItem* pin : { d->startPin, d->endPin }) {
         BlockItem* block = pin ? pin->block() : nullptr;
         if (block && !blocks.contains(block))
             blocks.append(block);
@@ -245,22 +271,22 @@ QList<BlockItem*> BlockBusItem::connectedBlocks() const
 
 void BlockBusItem::pinMoved(BlockPinItem* pin)
 {
-    if (pin == m_startPin) {
+    if (pin == d->startPin) {
         setPoint(0, pin->scenePos());
         rerouteEnd(true);
     }
-    if (pin == m_endPin) {
-        setPoint(int(m_points.size()) - 1, pin->scenePos());
+    if (pin == d->endPin) {
+        setPoint(int(d->points.size()) - 1, pin->scenePos());
         rerouteEnd(false);
     }
 }
 
 void BlockBusItem::pinDestroyed(BlockPinItem* pin)
 {
-    if (m_startPin == pin)
-        m_startPin = nullptr;
-    if (m_endPin == pin)
-        m_endPin = nullptr;
+    if (d->startPin == pin)
+        d->startPin = nullptr;
+    if (d->endPin == pin)
+        d->endPin = nullptr;
 }
 
 QByteArray BlockBusItem::save() const
@@ -268,9 +294,9 @@ QByteArray BlockBusItem::save() const
     QByteArray data;
     QDataStream stream(&data, QIODevice::WriteOnly);
     ItemStream::writeHeader(stream, busMagic, busFormatVersion);
-    stream << qint32(m_attribute) << m_orthogonal << m_color << zValue() << qint32(m_startLeg)
-           << qint32(m_endLeg) << quint32(m_points.size());
-    for (const QPointF& p : m_points)
+    stream << qint32(d->attribute) << d->orthogonal << d->color << zValue() << qint32(d->startLeg)
+           << qint32(d->endLeg) << quint32(d->points.size());
+    for (const QPointF& p : d->points)
         stream << p;
     return data;
 }
@@ -310,40 +336,40 @@ bool BlockBusItem::load(const QByteArray& data)
         return false;
     setStartPin(nullptr);
     setEndPin(nullptr);
-    m_attribute = attribute;
-    m_orthogonal = orthogonal;
-    m_color = color;
+    d->attribute = attribute;
+    d->orthogonal = orthogonal;
+    d->color = color;
     setZValue(z);
     setPoints(points);
-    m_startLeg = startLeg;
-    m_endLeg = endLeg;
+    d->startLeg = startLeg;
+    d->endLeg = endLeg;
     return true;
 }
 
 QPainterPath BlockBusItem::route() const
 {
     QPainterPath path;
-    if (m_points.isEmpty())
+    if (d->points.isEmpty())
         return path;
-    path.moveTo(m_points.first());
-    for (int i = 1; i < m_points.size(); ++i) {
-        if (m_orthogonal)
-            path.lineTo(QPointF(m_points.at(i).x(), m_points.at(i - 1).y()));
-        path.lineTo(m_points.at(i));
+    path.moveTo(d->points.first());
+    for (int i = 1; i < d->points.size(); ++i) {
+        if (d->orthogonal)
+            path.lineTo(QPointF(d->points.at(i).x(), d->points.at(i - 1).y()));
+        path.lineTo(d->points.at(i));
     }
     return path;
 }
 
 QRectF BlockBusItem::boundingRect() const
 {
-    const qreal margin = qMax(pickWidth, qreal(m_attribute)) / 2 + handleRadius + 1;
+    const qreal margin = qMax(pickWidth, qreal(d->attribute)) / 2 + handleRadius + 1;
     return route().boundingRect().adjusted(-margin, -margin, margin, margin);
 }
 
 QPainterPath BlockBusItem::shape() const
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(qMax(pickWidth, qreal(m_attribute)));
+    stroker.setWidth(qMax(pickWidth, qreal(d->attribute)));
     return stroker.createStroke(route());
 }
 
@@ -351,7 +377,7 @@ void BlockBusItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
 {
     painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = option->state & QStyle::State_Selected;
-    QPen pen(selected ? QColor(0, 120, 215) : m_color, qMax(1, m_attribute));
+    QPen pen(selected ? QColor(0, 120, 215) : d->color, qMax(1, d->attribute));
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
     painter->setPen(pen);
@@ -361,7 +387,7 @@ void BlockBusItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
         return;
     painter->setPen(QPen(QColor(0, 120, 215), 1));
     painter->setBrush(Qt::white);
-    for (const QPointF& p : m_points)
+    for (const QPointF& p : d->points)
         painter->drawRect(
             QRectF(p.x() - handleRadius, p.y() - handleRadius, 2 * handleRadius, 2 * handleRadius));
 }

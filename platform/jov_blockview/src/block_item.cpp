@@ -29,17 +29,36 @@ Qt::Alignment mainEdge(Qt::Alignment edge)
 }
 }
 
+class BlockItemPrivate {
+public:
+    QColor color = QColor(230, 230, 230);
+    QRectF rect = QRectF(-50, -30, 100, 60);
+    QList<BlockPinItem*> pins;
+    QList<QGraphicsItem*> decors;
+};
+
 BlockItem::BlockItem(QGraphicsItem* parent)
     : BlockItemBase(parent)
+    , d(std::make_unique<BlockItemPrivate>())
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
 }
 
 BlockItem::~BlockItem() = default;
 
+QColor BlockItem::color() const { return d->color; }
+
+QRectF BlockItem::mainRect() const { return d->rect; }
+
+QSizeF BlockItem::size() const { return d->rect.size(); }
+
+QList<BlockPinItem*> BlockItem::pins() const { return d->pins; }
+
+QList<QGraphicsItem*> BlockItem::decors() const { return d->decors; }
+
 void BlockItem::setColor(const QColor& color)
 {
-    m_color = color;
+    d->color = color;
     _resize(size());
 }
 
@@ -49,7 +68,7 @@ void BlockItem::_resize(const QSizeF& size)
     updateChildrenArea(); // the pins move with the edges
     const QSizeF s(
         qBound(0.0, size.width(), maxBlockSide), qBound(0.0, size.height(), maxBlockSide));
-    m_rect = QRectF(QPointF(-s.width() / 2, -s.height() / 2), s);
+    d->rect = QRectF(QPointF(-s.width() / 2, -s.height() / 2), s);
     layoutPins();
     update();
 }
@@ -58,14 +77,14 @@ BlockPinItem* BlockItem::addPin(
     Qt::Alignment edge, int offset, const QString& text, bool labelVisible)
 {
     auto* pin = new BlockPinItem(this, mainEdge(edge), offset, text, labelVisible);
-    m_pins.append(pin);
+    d->pins.append(pin);
     layoutEdge(pin->edge());
     return pin;
 }
 
 BlockPinItem* BlockItem::pinByText(const QString& text) const
 {
-    for (BlockPinItem* pin : m_pins)
+    for (BlockPinItem* pin : d->pins)
         if (pin->text() == text)
             return pin;
     return nullptr;
@@ -73,7 +92,7 @@ BlockPinItem* BlockItem::pinByText(const QString& text) const
 
 BlockPinItem* BlockItem::pinAtBus(const BlockBusItem* bus) const
 {
-    for (BlockPinItem* pin : m_pins)
+    for (BlockPinItem* pin : d->pins)
         if (pin->buses().contains(const_cast<BlockBusItem*>(bus)))
             return pin;
     return nullptr;
@@ -81,12 +100,12 @@ BlockPinItem* BlockItem::pinAtBus(const BlockBusItem* bus) const
 
 void BlockItem::addDecor(QGraphicsItem* item)
 {
-    if (!item || m_decors.contains(item))
+    if (!item || d->decors.contains(item))
         return;
     item->setParentItem(this);
     // Clicks on a decoration reach the block beneath it.
     item->setAcceptedMouseButtons(Qt::NoButton);
-    m_decors.append(item);
+    d->decors.append(item);
 }
 
 void BlockItem::layoutPins()
@@ -98,16 +117,16 @@ void BlockItem::layoutPins()
 void BlockItem::layoutEdge(Qt::Alignment edge)
 {
     QList<BlockPinItem*> spread;
-    for (BlockPinItem* pin : qAsConst(m_pins))
+    for (BlockPinItem* pin : qAsConst(d->pins))
         if (pin->edge() == edge && pin->offset() == 0)
             spread.append(pin);
     const bool vertical = edge == Qt::AlignLeft || edge == Qt::AlignRight;
-    const qreal length = vertical ? m_rect.height() : m_rect.width();
-    const QPointF centre = edge == Qt::AlignLeft ? QPointF(m_rect.left(), 0)
-        : edge == Qt::AlignRight                 ? QPointF(m_rect.right(), 0)
-        : edge == Qt::AlignTop                   ? QPointF(0, m_rect.top())
-                                                 : QPointF(0, m_rect.bottom());
-    for (BlockPinItem* pin : qAsConst(m_pins)) {
+    const qreal length = vertical ? d->rect.height() : d->rect.width();
+    const QPointF centre = edge == Qt::AlignLeft ? QPointF(d->rect.left(), 0)
+        : edge == Qt::AlignRight                 ? QPointF(d->rect.right(), 0)
+        : edge == Qt::AlignTop                   ? QPointF(0, d->rect.top())
+                                                 : QPointF(0, d->rect.bottom());
+    for (BlockPinItem* pin : qAsConst(d->pins)) {
         if (pin->edge() != edge)
             continue;
         qreal along = pin->offset();
@@ -124,7 +143,7 @@ QByteArray BlockItem::save() const
     QByteArray data;
     QDataStream stream(&data, QIODevice::WriteOnly);
     ItemStream::writeHeader(stream, blockMagic, blockFormatVersion);
-    stream << pos() << size() << m_color << zValue();
+    stream << pos() << size() << d->color << zValue();
     writeProperties(stream);
     return data;
 }
@@ -150,14 +169,14 @@ bool BlockItem::load(const QByteArray& data)
     setProperties(properties);
     setPos(position);
     setZValue(z);
-    m_color = color;
+    d->color = color;
     _resize(blockSize);
     return true;
 }
 
 bool BlockItem::acceptsProperties(const QList<Property>&) const { return true; }
 
-QRectF BlockItem::boundingRect() const { return m_rect; }
+QRectF BlockItem::boundingRect() const { return d->rect; }
 
 void BlockItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
@@ -165,13 +184,13 @@ void BlockItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     const bool selected = option->state & QStyle::State_Selected;
     // Drawn half a pen inside, so that the outline stays within the bounding rectangle.
     const qreal penWidth = selected ? 2.0 : 1.0;
-    QPen pen(selected ? QColor(0, 120, 215) : m_color.darker(160), penWidth);
+    QPen pen(selected ? QColor(0, 120, 215) : d->color.darker(160), penWidth);
     if (selected)
         pen.setStyle(Qt::DashLine);
     painter->setPen(pen);
-    painter->setBrush(m_color);
+    painter->setBrush(d->color);
     painter->drawRoundedRect(
-        m_rect.adjusted(penWidth / 2, penWidth / 2, -penWidth / 2, -penWidth / 2), cornerRadius,
+        d->rect.adjusted(penWidth / 2, penWidth / 2, -penWidth / 2, -penWidth / 2), cornerRadius,
         cornerRadius);
 }
 

@@ -1,4 +1,4 @@
-#include "jov_blockview/block_mini_map.h"
+#include "block_mini_map.h"
 
 #include "jov_blockview/block_view.h"
 

@@ -12,18 +12,28 @@ constexpr qreal labelGap = 3.0;
 constexpr qreal pickMargin = 2.0;
 }
 
+class BlockPinItemPrivate {
+public:
+    Qt::Alignment edge;
+    int offset = 0;
+    QGraphicsSimpleTextItem* label = nullptr;
+    QList<BlockBusItem*> buses;
+    bool highlighted = false;
+};
+
 BlockPinItem::BlockPinItem(
     BlockItem* block, Qt::Alignment edge, int offset, const QString& text, bool labelVisible)
     : BlockItemBase(block)
-    , m_edge(edge)
-    , m_offset(offset)
-    , m_label(new QGraphicsSimpleTextItem(text, this))
+    , d(std::make_unique<BlockPinItemPrivate>())
 {
-    m_label->setVisible(labelVisible);
-    m_label->setAcceptedMouseButtons(Qt::NoButton);
-    QFont font = m_label->font();
+    d->edge = edge;
+    d->offset = offset;
+    d->label = new QGraphicsSimpleTextItem(text, this);
+    d->label->setVisible(labelVisible);
+    d->label->setAcceptedMouseButtons(Qt::NoButton);
+    QFont font = d->label->font();
     font.setPointSizeF(qMax(6.0, font.pointSizeF() - 1));
-    m_label->setFont(font);
+    d->label->setFont(font);
     setFlag(ItemSendsScenePositionChanges);
     setAcceptHoverEvents(true);
     setCursor(Qt::CrossCursor);
@@ -32,7 +42,7 @@ BlockPinItem::BlockPinItem(
 
 BlockPinItem::~BlockPinItem()
 {
-    const QList<BlockBusItem*> buses = m_buses;
+    const QList<BlockBusItem*> buses = d->buses;
     for (BlockBusItem* bus : buses)
         bus->pinDestroyed(this);
 }
@@ -44,47 +54,55 @@ BlockItem* BlockPinItem::block() const
         : nullptr;
 }
 
-QString BlockPinItem::text() const { return m_label->text(); }
+Qt::Alignment BlockPinItem::edge() const { return d->edge; }
+
+int BlockPinItem::offset() const { return d->offset; }
+
+QGraphicsSimpleTextItem* BlockPinItem::label() const { return d->label; }
+
+QList<BlockBusItem*> BlockPinItem::buses() const { return d->buses; }
+
+QString BlockPinItem::text() const { return d->label->text(); }
 
 bool BlockPinItem::acceptsBus(bool multiconnect) const
 {
-    return isVisible() && (multiconnect || m_buses.isEmpty());
+    return isVisible() && (multiconnect || d->buses.isEmpty());
 }
 
 void BlockPinItem::setHighlighted(bool highlighted)
 {
-    if (highlighted == m_highlighted)
+    if (highlighted == d->highlighted)
         return;
-    m_highlighted = highlighted;
+    d->highlighted = highlighted;
     update();
 }
 
 void BlockPinItem::attachBus(BlockBusItem* bus)
 {
-    if (!m_buses.contains(bus))
-        m_buses.append(bus);
+    if (!d->buses.contains(bus))
+        d->buses.append(bus);
     update();
 }
 
 void BlockPinItem::detachBus(BlockBusItem* bus)
 {
-    m_buses.removeAll(bus);
+    d->buses.removeAll(bus);
     update();
 }
 
 void BlockPinItem::placeLabel()
 {
-    const QRectF text = m_label->boundingRect();
+    const QRectF text = d->label->boundingRect();
     QPointF at;
-    if (m_edge & Qt::AlignLeft)
+    if (d->edge & Qt::AlignLeft)
         at = QPointF(Radius + labelGap, -text.height() / 2);
-    else if (m_edge & Qt::AlignRight)
+    else if (d->edge & Qt::AlignRight)
         at = QPointF(-Radius - labelGap - text.width(), -text.height() / 2);
-    else if (m_edge & Qt::AlignTop)
+    else if (d->edge & Qt::AlignTop)
         at = QPointF(-text.width() / 2, Radius + labelGap);
     else
         at = QPointF(-text.width() / 2, -Radius - labelGap - text.height());
-    m_label->setPos(at);
+    d->label->setPos(at);
 }
 
 QRectF BlockPinItem::boundingRect() const
@@ -103,9 +121,9 @@ QPainterPath BlockPinItem::shape() const
 void BlockPinItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    const bool joined = !m_buses.isEmpty();
-    painter->setPen(
-        QPen(m_highlighted ? QColor(0, 120, 215) : QColor(40, 40, 40), m_highlighted ? 2.0 : 1.0));
+    const bool joined = !d->buses.isEmpty();
+    painter->setPen(QPen(
+        d->highlighted ? QColor(0, 120, 215) : QColor(40, 40, 40), d->highlighted ? 2.0 : 1.0));
     painter->setBrush(joined ? QColor(40, 40, 40) : QColor(255, 255, 255));
     painter->drawEllipse(QPointF(0, 0), Radius, Radius);
 }
@@ -113,7 +131,7 @@ void BlockPinItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
 QVariant BlockPinItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemScenePositionHasChanged)
-        for (BlockBusItem* bus : qAsConst(m_buses))
+        for (BlockBusItem* bus : qAsConst(d->buses))
             bus->pinMoved(this);
     return BlockItemBase::itemChange(change, value);
 }

@@ -2,12 +2,15 @@
 
 #include "jov_blockview/block_bus_item.h"
 #include "jov_blockview/block_item.h"
-#include "jov_blockview/block_mini_map.h"
 #include "jov_blockview/block_pin_item.h"
 
+#include "block_mini_map.h"
+
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtMath>
@@ -40,8 +43,39 @@ BlockBusItem* replaceBus(BlockBusItem* original, BlockBusItem* chosen)
 }
 }
 
+class BlockViewPrivate {
+public:
+    struct BusPointGrab {
+        BlockBusItem* bus = nullptr;
+        int index = -1;
+        bool moved = false;
+    };
+
+    bool pinMulticonnect = false;
+    bool gridVisible = true;
+    bool gridSnap = true;
+    bool draggingBlocks = false;
+    bool centred = false;
+    // The bus being drawn and its first pin; the release ending the press that finished
+    // or bent it is not a further edit.
+    BlockBusItem* newBus = nullptr;
+    BlockPinItem* newBusPin = nullptr;
+    bool swallowRelease = false;
+    QPoint pressPos;
+    BusPointGrab grab;
+    QPointer<BlockPinItem> highlightedPin;
+    bool panning = false;
+    QPoint panLast;
+    QHash<BlockItem*, QPointF> pressPositions;
+    QList<QPointer<BlockItem>> copied;
+    // Items removed by the user; deleted once receivers of actionEvent have run.
+    QList<QGraphicsItem*> trash;
+    BlockMiniMap* miniMap = nullptr;
+};
+
 BlockView::BlockView(QWidget* parent)
     : QGraphicsView(parent)
+    , d(std::make_unique<BlockViewPrivate>())
 {
     qRegisterMetaType<BlockItemBase::Action>();
     qRegisterMetaType<QList<QGraphicsItem*>>();
@@ -55,10 +89,10 @@ BlockView::BlockView(QWidget* parent)
     setViewportUpdateMode(SmartViewportUpdate);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
-    m_miniMap = new BlockMiniMap(this);
+    d->miniMap = new BlockMiniMap(this);
     connect(scene, &QGraphicsScene::changed, this, [this] {
         growSceneRect();
-        m_miniMap->update();
+        d->miniMap->update();
     });
 }
 
@@ -71,11 +105,27 @@ BlockView::~BlockView()
     delete own;
 }
 
+bool BlockView::pinMulticonnect() const { return d->pinMulticonnect; }
+
+void BlockView::setPinMulticonnect(bool on) { d->pinMulticonnect = on; }
+
+bool BlockView::gridVisible() const { return d->gridVisible; }
+
+bool BlockView::gridSnap() const { return d->gridSnap; }
+
+void BlockView::setGridSnap(bool on) { d->gridSnap = on; }
+
+qreal BlockView::gridStep() const { return m_gridStep; }
+
+bool BlockView::isDraggingBlocks() const { return d->draggingBlocks; }
+
+qreal BlockView::zoom() const { return transform().m11(); }
+
 QList<BlockItem*> BlockView::blocks() const { return itemsOfType<BlockItem>(scene(), nullptr); }
 
 QList<BlockBusItem*> BlockView::buses() const
 {
-    return itemsOfType<BlockBusItem>(scene(), m_newBus);
+    return itemsOfType<BlockBusItem>(scene(), d->newBus);
 }
 
 QList<BlockItem*> BlockView::selectedBlocks() const
@@ -103,8 +153,8 @@ void BlockView::addItem(QGraphicsItem* item)
 void BlockView::removeAll()
 {
     cancelBus();
-    m_grab = BusPointGrab();
-    m_pressPositions.clear();
+    d->grab = BlockViewPrivate::BusPointGrab();
+    d->pressPositions.clear();
     scene()->clear();
 }
 
@@ -117,28 +167,28 @@ QList<QGraphicsItem*> BlockView::takeSelected()
     for (QGraphicsItem* item : scene()->selectedItems()) {
         if (item->type() == BlockItem::Type)
             blocks.append(static_cast<BlockItem*>(item));
-        else if (item->type() == BlockBusItem::Type && item != m_newBus)
+        else if (item->type() == BlockBusItem::Type && item != d->newBus)
             buses.append(static_cast<BlockBusItem*>(item));
     }
     for (BlockItem* block : qAsConst(blocks))
         for (BlockPinItem* pin : block->pins())
             for (BlockBusItem* bus : pin->buses())
-                if (bus != m_newBus && !buses.contains(bus))
+                if (bus != d->newBus && !buses.contains(bus))
                     buses.append(bus);
-    if (m_newBus && m_newBusPin && blocks.contains(m_newBusPin->block()))
+    if (d->newBus && d->newBusPin && blocks.contains(d->newBusPin->block()))
         cancelBus();
     QList<QGraphicsItem*> taken;
     for (BlockBusItem* bus : qAsConst(buses)) {
         // Loosened now, so that no pin left in the diagram lists a removed bus.
         bus->setStartPin(nullptr);
         bus->setEndPin(nullptr);
-        if (m_grab.bus == bus)
-            m_grab = BusPointGrab();
+        if (d->grab.bus == bus)
+            d->grab = BlockViewPrivate::BusPointGrab();
         scene()->removeItem(bus);
         taken.append(bus);
     }
     for (BlockItem* block : qAsConst(blocks)) {
-        m_pressPositions.remove(block);
+        d->pressPositions.remove(block);
         scene()->removeItem(block);
         taken.append(block);
     }
@@ -149,8 +199,8 @@ void BlockView::deleteItems(const QList<QGraphicsItem*>& items) { qDeleteAll(ite
 
 void BlockView::purgeTrash()
 {
-    const QList<QGraphicsItem*> trash = m_trash;
-    m_trash.clear();
+    const QList<QGraphicsItem*> trash = d->trash;
+    d->trash.clear();
     deleteItems(trash);
 }
 
@@ -159,7 +209,7 @@ void BlockView::removeUserSelection()
     const QList<QGraphicsItem*> removed = takeSelected();
     if (removed.isEmpty())
         return;
-    m_trash += removed;
+    d->trash += removed;
     emit actionEvent(BlockItemBase::Remove, removed);
     // Queued after whatever the receivers queued, so they may still look at the items.
     QMetaObject::invokeMethod(
@@ -229,7 +279,7 @@ void BlockView::reconnectAll()
         if (points.size() < 2)
             continue;
         auto accepts = [&](BlockPinItem* pin) {
-            return m_pinMulticonnect || pin->buses().isEmpty() || pin->buses().contains(bus);
+            return d->pinMulticonnect || pin->buses().isEmpty() || pin->buses().contains(bus);
         };
         bus->setStartPin(pins.touching(points.first(), accepts));
         bus->setEndPin(pins.touching(points.last(), accepts));
@@ -247,22 +297,22 @@ BlockPinItem* BlockView::pinAt(const QPointF& scenePoint) const
 BlockBusItem* BlockView::busAt(const QPointF& scenePoint) const
 {
     for (QGraphicsItem* item : scene()->items(scenePoint))
-        if (item->type() == BlockBusItem::Type && item != m_newBus)
+        if (item->type() == BlockBusItem::Type && item != d->newBus)
             return static_cast<BlockBusItem*>(item);
     return nullptr;
 }
 
-bool BlockView::miniMap() const { return !m_miniMap->isHidden(); }
+bool BlockView::miniMap() const { return !d->miniMap->isHidden(); }
 
 void BlockView::setMiniMap(bool on)
 {
-    m_miniMap->setVisible(on);
+    d->miniMap->setVisible(on);
     placeMiniMap();
 }
 
 void BlockView::setGridVisible(bool on)
 {
-    m_gridVisible = on;
+    d->gridVisible = on;
     resetCachedContent();
     viewport()->update();
 }
@@ -278,7 +328,7 @@ void BlockView::setGridStep(qreal step)
 
 QPointF BlockView::snapToGrid(const QPointF& point) const
 {
-    if (!m_gridSnap)
+    if (!d->gridSnap)
         return point;
     return QPointF(std::round(point.x() / m_gridStep) * m_gridStep,
         std::round(point.y() / m_gridStep) * m_gridStep);
@@ -289,7 +339,7 @@ void BlockView::setZoom(qreal factor)
     const qreal bounded = qBound(minZoom, factor, maxZoom);
     const qreal change = bounded / zoom();
     scale(change, change);
-    m_miniMap->update();
+    d->miniMap->update();
 }
 
 qreal BlockView::pickTolerance() const { return pickPixels / zoom(); }
@@ -309,36 +359,36 @@ bool BlockView::startBus(BlockPinItem* pin)
     scene()->addItem(bus);
     bus->setStartPin(pin);
     scene()->clearSelection();
-    m_newBus = bus;
-    m_newBusPin = pin;
+    d->newBus = bus;
+    d->newBusPin = pin;
     return true;
 }
 
 void BlockView::trackBus(const QPointF& scenePoint)
 {
     BlockPinItem* pin = pinAt(scenePoint);
-    if (pin && (pin == m_newBusPin || !pin->acceptsBus(m_pinMulticonnect)))
+    if (pin && (pin == d->newBusPin || !pin->acceptsBus(d->pinMulticonnect)))
         pin = nullptr;
     setHighlightedPin(pin);
-    m_newBus->setPoint(
-        int(m_newBus->points().size()) - 1, pin ? pin->scenePos() : snapToGrid(scenePoint));
+    d->newBus->setPoint(
+        int(d->newBus->points().size()) - 1, pin ? pin->scenePos() : snapToGrid(scenePoint));
 }
 
 void BlockView::addBend(const QPointF& scenePoint)
 {
     const QPointF at = snapToGrid(scenePoint);
-    const QPolygonF points = m_newBus->points();
+    const QPolygonF points = d->newBus->points();
     if (points.size() >= 2 && points.at(points.size() - 2) == at)
         return;
-    m_newBus->setPoint(int(points.size()) - 1, at);
-    m_newBus->insertPoint(int(points.size()), at);
+    d->newBus->setPoint(int(points.size()) - 1, at);
+    d->newBus->insertPoint(int(points.size()), at);
 }
 
 void BlockView::finishBus(BlockPinItem* pin)
 {
-    BlockBusItem* bus = m_newBus;
-    m_newBus = nullptr;
-    m_newBusPin = nullptr;
+    BlockBusItem* bus = d->newBus;
+    d->newBus = nullptr;
+    d->newBusPin = nullptr;
     setHighlightedPin(nullptr);
     bus->setEndPin(pin);
     // Clicks that put no new bend leave repeated points behind.
@@ -353,22 +403,22 @@ void BlockView::finishBus(BlockPinItem* pin)
 
 void BlockView::cancelBus()
 {
-    if (!m_newBus)
+    if (!d->newBus)
         return;
-    BlockBusItem* bus = m_newBus;
-    m_newBus = nullptr;
-    m_newBusPin = nullptr;
+    BlockBusItem* bus = d->newBus;
+    d->newBus = nullptr;
+    d->newBusPin = nullptr;
     setHighlightedPin(nullptr);
     delete bus;
 }
 
 void BlockView::setHighlightedPin(BlockPinItem* pin)
 {
-    if (m_highlightedPin == pin)
+    if (d->highlightedPin == pin)
         return;
-    if (m_highlightedPin)
-        m_highlightedPin->setHighlighted(false);
-    m_highlightedPin = pin;
+    if (d->highlightedPin)
+        d->highlightedPin->setHighlighted(false);
+    d->highlightedPin = pin;
     if (pin)
         pin->setHighlighted(true);
 }
@@ -376,7 +426,7 @@ void BlockView::setHighlightedPin(BlockPinItem* pin)
 bool BlockView::grabBusPoint(const QPointF& scenePoint)
 {
     for (QGraphicsItem* item : scene()->items(scenePoint)) {
-        if (item->type() != BlockBusItem::Type || item == m_newBus)
+        if (item->type() != BlockBusItem::Type || item == d->newBus)
             continue;
         auto* bus = static_cast<BlockBusItem*>(item);
         const int index = bus->pointAt(scenePoint, pickTolerance());
@@ -384,9 +434,9 @@ bool BlockView::grabBusPoint(const QPointF& scenePoint)
             continue;
         scene()->clearSelection();
         bus->setSelected(true);
-        m_grab.bus = bus;
-        m_grab.index = index;
-        m_grab.moved = false;
+        d->grab.bus = bus;
+        d->grab.index = index;
+        d->grab.moved = false;
         return true;
     }
     return false;
@@ -394,21 +444,21 @@ bool BlockView::grabBusPoint(const QPointF& scenePoint)
 
 void BlockView::dragBusPoint(const QPointF& scenePoint)
 {
-    BlockBusItem* bus = m_grab.bus;
-    const bool end = m_grab.index == 0 || m_grab.index == bus->points().size() - 1;
+    BlockBusItem* bus = d->grab.bus;
+    const bool end = d->grab.index == 0 || d->grab.index == bus->points().size() - 1;
     BlockPinItem* pin = end ? pinAt(scenePoint) : nullptr;
-    BlockPinItem* current = m_grab.index == 0 ? bus->startPin() : bus->endPin();
-    if (pin && pin != current && !pin->acceptsBus(m_pinMulticonnect))
+    BlockPinItem* current = d->grab.index == 0 ? bus->startPin() : bus->endPin();
+    if (pin && pin != current && !pin->acceptsBus(d->pinMulticonnect))
         pin = nullptr;
     setHighlightedPin(pin);
-    bus->setPoint(m_grab.index, pin ? pin->scenePos() : snapToGrid(scenePoint));
-    m_grab.moved = true;
+    bus->setPoint(d->grab.index, pin ? pin->scenePos() : snapToGrid(scenePoint));
+    d->grab.moved = true;
 }
 
 void BlockView::releaseBusPoint(const QPointF& scenePoint)
 {
-    const BusPointGrab grab = m_grab;
-    m_grab = BusPointGrab();
+    const BlockViewPrivate::BusPointGrab grab = d->grab;
+    d->grab = BlockViewPrivate::BusPointGrab();
     setHighlightedPin(nullptr);
     if (!grab.moved)
         return;
@@ -417,7 +467,7 @@ void BlockView::releaseBusPoint(const QPointF& scenePoint)
     if (start || grab.index == bus->points().size() - 1) {
         BlockPinItem* current = start ? bus->startPin() : bus->endPin();
         BlockPinItem* pin = pinAt(scenePoint);
-        if (pin && pin != current && !pin->acceptsBus(m_pinMulticonnect))
+        if (pin && pin != current && !pin->acceptsBus(d->pinMulticonnect))
             pin = nullptr;
         if (start)
             bus->setStartPin(pin);
@@ -453,17 +503,17 @@ bool BlockView::editBendAt(const QPointF& scenePoint)
 
 void BlockView::rememberBlockPositions()
 {
-    m_pressPositions.clear();
+    d->pressPositions.clear();
     for (BlockItem* block : blocks())
-        m_pressPositions.insert(block, block->pos());
+        d->pressPositions.insert(block, block->pos());
 }
 
 QList<QGraphicsItem*> BlockView::movedBlocks() const
 {
     QList<QGraphicsItem*> moved;
     for (BlockItem* block : blocks()) {
-        auto it = m_pressPositions.constFind(block);
-        if (it != m_pressPositions.constEnd() && it.value() != block->pos())
+        auto it = d->pressPositions.constFind(block);
+        if (it != d->pressPositions.constEnd() && it.value() != block->pos())
             moved.append(block);
     }
     return moved;
@@ -472,24 +522,24 @@ QList<QGraphicsItem*> BlockView::movedBlocks() const
 void BlockView::mousePressEvent(QMouseEvent* event)
 {
     const QPointF scenePoint = mapToScene(event->pos());
-    m_pressPos = event->pos();
+    d->pressPos = event->pos();
     if (event->button() == Qt::MiddleButton) {
-        m_panning = true;
-        m_panLast = event->pos();
+        d->panning = true;
+        d->panLast = event->pos();
         viewport()->setCursor(Qt::ClosedHandCursor);
         event->accept();
         return;
     }
-    if (m_newBus) {
+    if (d->newBus) {
         if (event->button() == Qt::RightButton) {
             cancelBus();
         } else if (event->button() == Qt::LeftButton) {
             BlockPinItem* pin = pinAt(scenePoint);
-            if (pin && pin != m_newBusPin && pin->acceptsBus(m_pinMulticonnect))
+            if (pin && pin != d->newBusPin && pin->acceptsBus(d->pinMulticonnect))
                 finishBus(pin);
             else if (!pin)
                 addBend(scenePoint);
-            m_swallowRelease = true;
+            d->swallowRelease = true;
         }
         event->accept();
         return;
@@ -498,7 +548,7 @@ void BlockView::mousePressEvent(QMouseEvent* event)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
     if (plainLeft) {
         BlockPinItem* pin = pinAt(scenePoint);
-        if (pin && pin->acceptsBus(m_pinMulticonnect) && startBus(pin)) {
+        if (pin && pin->acceptsBus(d->pinMulticonnect) && startBus(pin)) {
             event->accept();
             return;
         }
@@ -508,27 +558,27 @@ void BlockView::mousePressEvent(QMouseEvent* event)
         }
     }
     rememberBlockPositions();
-    m_draggingBlocks = event->button() == Qt::LeftButton;
+    d->draggingBlocks = event->button() == Qt::LeftButton;
     QGraphicsView::mousePressEvent(event);
 }
 
 void BlockView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_panning) {
-        const QPoint delta = event->pos() - m_panLast;
-        m_panLast = event->pos();
+    if (d->panning) {
+        const QPoint delta = event->pos() - d->panLast;
+        d->panLast = event->pos();
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
         verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
         event->accept();
         return;
     }
     const QPointF scenePoint = mapToScene(event->pos());
-    if (m_newBus) {
+    if (d->newBus) {
         trackBus(scenePoint);
         event->accept();
         return;
     }
-    if (m_grab.bus) {
+    if (d->grab.bus) {
         dragBusPoint(scenePoint);
         event->accept();
         return;
@@ -539,25 +589,25 @@ void BlockView::mouseMoveEvent(QMouseEvent* event)
 void BlockView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPointF scenePoint = mapToScene(event->pos());
-    if (m_panning) {
+    if (d->panning) {
         if (event->button() == Qt::MiddleButton) {
-            m_panning = false;
+            d->panning = false;
             viewport()->unsetCursor();
         }
         event->accept();
         return;
     }
-    if (m_swallowRelease) {
-        m_swallowRelease = false;
+    if (d->swallowRelease) {
+        d->swallowRelease = false;
         event->accept();
         return;
     }
-    if (m_newBus) {
+    if (d->newBus) {
         if (event->button() == Qt::LeftButton) {
             BlockPinItem* pin = pinAt(scenePoint);
-            const bool dragged = (event->pos() - m_pressPos).manhattanLength()
+            const bool dragged = (event->pos() - d->pressPos).manhattanLength()
                 >= QApplication::startDragDistance();
-            if (pin && pin != m_newBusPin && pin->acceptsBus(m_pinMulticonnect))
+            if (pin && pin != d->newBusPin && pin->acceptsBus(d->pinMulticonnect))
                 finishBus(pin);
             else if (!pin && dragged)
                 addBend(scenePoint);
@@ -565,16 +615,16 @@ void BlockView::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (m_grab.bus) {
+    if (d->grab.bus) {
         releaseBusPoint(scenePoint);
         event->accept();
         return;
     }
     QGraphicsView::mouseReleaseEvent(event);
-    if (m_draggingBlocks && event->button() == Qt::LeftButton) {
-        m_draggingBlocks = false;
+    if (d->draggingBlocks && event->button() == Qt::LeftButton) {
+        d->draggingBlocks = false;
         const QList<QGraphicsItem*> moved = movedBlocks();
-        m_pressPositions.clear();
+        d->pressPositions.clear();
         if (!moved.isEmpty())
             emit actionEvent(BlockItemBase::BlockMove, moved);
     }
@@ -582,7 +632,7 @@ void BlockView::mouseReleaseEvent(QMouseEvent* event)
 
 void BlockView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (m_newBus) {
+    if (d->newBus) {
         mousePressEvent(event);
         return;
     }
@@ -595,7 +645,7 @@ void BlockView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void BlockView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && m_newBus) {
+    if (event->key() == Qt::Key_Escape && d->newBus) {
         cancelBus();
         event->accept();
         return;
@@ -620,15 +670,15 @@ void BlockView::keyPressEvent(QKeyEvent* event)
 
 void BlockView::copySelection()
 {
-    m_copied.clear();
+    d->copied.clear();
     for (BlockItem* block : selectedBlocks())
-        m_copied.append(block);
+        d->copied.append(block);
 }
 
 void BlockView::pasteCopied()
 {
     QList<BlockItem*> live;
-    for (const QPointer<BlockItem>& block : qAsConst(m_copied))
+    for (const QPointer<BlockItem>& block : qAsConst(d->copied))
         if (block && block->scene() == scene())
             live.append(block);
     if (live.isEmpty())
@@ -650,7 +700,7 @@ void BlockView::wheelEvent(QWheelEvent* event)
 void BlockView::drawBackground(QPainter* painter, const QRectF& rect)
 {
     painter->fillRect(rect, palette().color(QPalette::Base));
-    if (!m_gridVisible)
+    if (!d->gridVisible)
         return;
     // Lines closer than a few pixels would only grey the background out.
     qreal step = m_gridStep;
@@ -683,9 +733,9 @@ void BlockView::growSceneRect()
 void BlockView::placeMiniMap()
 {
     const QRect area = viewport()->geometry();
-    m_miniMap->move(area.right() - m_miniMap->width() - miniMapMargin,
-        area.bottom() - m_miniMap->height() - miniMapMargin);
-    m_miniMap->raise();
+    d->miniMap->move(area.right() - d->miniMap->width() - miniMapMargin,
+        area.bottom() - d->miniMap->height() - miniMapMargin);
+    d->miniMap->raise();
 }
 
 void BlockView::resizeEvent(QResizeEvent* event)
@@ -697,8 +747,8 @@ void BlockView::resizeEvent(QResizeEvent* event)
 void BlockView::showEvent(QShowEvent* event)
 {
     QGraphicsView::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
+    if (!d->centred) {
+        d->centred = true;
         const QRectF items = scene()->itemsBoundingRect();
         centerOn(items.isNull() ? QPointF(0, 0) : items.center());
     }
@@ -708,5 +758,5 @@ void BlockView::showEvent(QShowEvent* event)
 void BlockView::scrollContentsBy(int dx, int dy)
 {
     QGraphicsView::scrollContentsBy(dx, dy);
-    m_miniMap->update();
+    d->miniMap->update();
 }

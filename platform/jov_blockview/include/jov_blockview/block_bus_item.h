@@ -5,9 +5,11 @@
 #include "jov_blockview/block_item_base.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QPolygonF>
 
+#include <memory>
+
+class BlockBusItemPrivate;
 class BlockItem;
 class BlockPinItem;
 
@@ -27,15 +29,15 @@ public:
 
     int type() const override { return Type; }
 
-    bool isOrthogonal() const { return m_orthogonal; }
+    bool isOrthogonal() const;
     void setOrthogonal(bool orthogonal);
     // The line width in pixels (at least 1 is drawn); views set it as they adopt the bus.
-    int attribute() const { return m_attribute; }
+    int attribute() const;
     void setAttribute(int attribute);
-    QColor color() const { return m_color; }
+    QColor color() const;
     void setColor(const QColor& color);
 
-    QPolygonF points() const { return m_points; }
+    QPolygonF points() const;
     void setPoints(const QPolygonF& points);
     void setPoint(int index, const QPointF& point);
     void insertPoint(int index, const QPointF& point);
@@ -54,8 +56,8 @@ public:
     // From now on the bend at 'index' stays where it is; the bus's routed parts end before it.
     void keepBend(int index);
 
-    BlockPinItem* startPin() const { return m_startPin; }
-    BlockPinItem* endPin() const { return m_endPin; }
+    BlockPinItem* startPin() const;
+    BlockPinItem* endPin() const;
     // Joins the end to the pin and moves the end onto it; null leaves the end loose.
     void setStartPin(BlockPinItem* pin);
     void setEndPin(BlockPinItem* pin);
@@ -83,13 +85,5 @@ private:
     QPainterPath route() const;
     void geometryChanging();
 
-    bool m_orthogonal;
-    int m_attribute = 1;
-    QColor m_color = QColor(30, 30, 30);
-    QPolygonF m_points;
-    // How many inner points at each end were placed by routing rather than by hand.
-    int m_startLeg = 0;
-    int m_endLeg = 0;
-    BlockPinItem* m_startPin = nullptr;
-    BlockPinItem* m_endPin = nullptr;
+    std::unique_ptr<BlockBusItemPrivate> d;
 };

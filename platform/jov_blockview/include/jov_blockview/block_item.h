@@ -7,7 +7,10 @@
 
 #include <QColor>
 
+#include <memory>
+
 class BlockBusItem;
+class BlockItemPrivate;
 class BlockPinItem;
 
 // A block of the diagram: a filled rectangle centred on the item's position, with pins on
@@ -22,23 +25,23 @@ public:
 
     int type() const override { return Type; }
 
-    QColor color() const { return m_color; }
+    QColor color() const;
     void setColor(const QColor& color);
-    QRectF mainRect() const { return m_rect; }
-    QSizeF size() const { return m_rect.size(); }
+    QRectF mainRect() const;
+    QSizeF size() const;
     // Sets the size of the main rectangle and lays the pins out on its edges again.
     void _resize(const QSizeF& size);
 
     // Adds a pin on the edge (Qt::AlignLeft, AlignRight, AlignTop or AlignBottom). 'offset'
     // places it along the edge from the edge's centre; 0 spreads such pins evenly.
     BlockPinItem* addPin(Qt::Alignment edge, int offset, const QString& text, bool labelVisible);
-    QList<BlockPinItem*> pins() const { return m_pins; }
+    QList<BlockPinItem*> pins() const;
     BlockPinItem* pinByText(const QString& text) const;
     // This block's pin that the bus ends at, or null.
     BlockPinItem* pinAtBus(const BlockBusItem* bus) const;
     // Attaches an item that moves with the block; the block owns it from now on.
     void addDecor(QGraphicsItem* item);
-    QList<QGraphicsItem*> decors() const { return m_decors; }
+    QList<QGraphicsItem*> decors() const;
 
     // Position, size, colour, stacking and every property; pins and decorations are the
     // subclass's own and are not stored.
@@ -61,8 +64,5 @@ private:
     void layoutEdge(Qt::Alignment edge);
     void updateChildrenArea();
 
-    QColor m_color = QColor(230, 230, 230);
-    QRectF m_rect = QRectF(-50, -30, 100, 60);
-    QList<BlockPinItem*> m_pins;
-    QList<QGraphicsItem*> m_decors;
+    std::unique_ptr<BlockItemPrivate> d;
 };

@@ -6,8 +6,11 @@
 
 #include <QList>
 
+#include <memory>
+
 class BlockBusItem;
 class BlockItem;
+class BlockPinItemPrivate;
 class QGraphicsSimpleTextItem;
 
 // A connection point on an edge of a block. Buses end at its centre; its label sits inside
@@ -24,13 +27,13 @@ public:
 
     int type() const override { return Type; }
     BlockItem* block() const;
-    Qt::Alignment edge() const { return m_edge; }
+    Qt::Alignment edge() const;
     // Distance along the edge from its centre; 0 lets the block spread its pins evenly.
-    int offset() const { return m_offset; }
-    QGraphicsSimpleTextItem* label() const { return m_label; }
+    int offset() const;
+    QGraphicsSimpleTextItem* label() const;
     QString text() const;
     // The buses that end at this pin, in the order they were joined.
-    QList<BlockBusItem*> buses() const { return m_buses; }
+    QList<BlockBusItem*> buses() const;
     // Whether a further bus may end here: the pin is shown, and free unless multiconnect.
     bool acceptsBus(bool multiconnect) const;
     void setHighlighted(bool highlighted);
@@ -49,9 +52,5 @@ private:
     void detachBus(BlockBusItem* bus);
     void placeLabel();
 
-    Qt::Alignment m_edge;
-    int m_offset;
-    QGraphicsSimpleTextItem* m_label;
-    QList<BlockBusItem*> m_buses;
-    bool m_highlighted = false;
+    std::unique_ptr<BlockPinItemPrivate> d;
 };

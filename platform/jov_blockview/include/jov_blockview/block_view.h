@@ -5,13 +5,13 @@
 #include "jov_blockview/block_item_base.h"
 
 #include <QGraphicsView>
-#include <QHash>
-#include <QPointer>
+
+#include <memory>
 
 class BlockBusItem;
 class BlockItem;
-class BlockMiniMap;
 class BlockPinItem;
+class BlockViewPrivate;
 
 // An editor of block diagrams. With the mouse: drag a block to move it (snapped to the grid),
 // click, Ctrl+click or drag a rubber band to select, drag from a pin to another pin to draw a
@@ -47,20 +47,20 @@ public:
     // The shown pin at the scene point, or null.
     BlockPinItem* pinAt(const QPointF& scenePoint) const;
 
-    bool pinMulticonnect() const { return m_pinMulticonnect; }
-    void setPinMulticonnect(bool on) { m_pinMulticonnect = on; }
+    bool pinMulticonnect() const;
+    void setPinMulticonnect(bool on);
     bool miniMap() const;
     void setMiniMap(bool on);
-    bool gridVisible() const { return m_gridVisible; }
+    bool gridVisible() const;
     void setGridVisible(bool on);
-    bool gridSnap() const { return m_gridSnap; }
-    void setGridSnap(bool on) { m_gridSnap = on; }
-    qreal gridStep() const { return m_gridStep; }
+    bool gridSnap() const;
+    void setGridSnap(bool on);
+    qreal gridStep() const;
     void setGridStep(qreal step);
     QPointF snapToGrid(const QPointF& point) const;
     // True while the user drags blocks with the mouse.
-    bool isDraggingBlocks() const { return m_draggingBlocks; }
-    qreal zoom() const { return transform().m11(); }
+    bool isDraggingBlocks() const;
+    qreal zoom() const;
     void setZoom(qreal factor);
 
     // Called for every bus that enters the view, drawn by the user or added; returns the bus
@@ -94,15 +94,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
+    // The grid's spacing in scene units; subclasses read it while they place items.
     qreal m_gridStep = 10.0;
 
 private:
-    struct BusPointGrab {
-        BlockBusItem* bus = nullptr;
-        int index = -1;
-        bool moved = false;
-    };
-
     bool startBus(BlockPinItem* pin);
     void trackBus(const QPointF& scenePoint);
     void finishBus(BlockPinItem* pin);
@@ -126,24 +121,5 @@ private:
     void copySelection();
     void pasteCopied();
 
-    bool m_pinMulticonnect = false;
-    bool m_gridVisible = true;
-    bool m_gridSnap = true;
-    bool m_draggingBlocks = false;
-    bool m_centred = false;
-    // The bus being drawn and its first pin; the release ending the press that finished
-    // or bent it is not a further edit.
-    BlockBusItem* m_newBus = nullptr;
-    BlockPinItem* m_newBusPin = nullptr;
-    bool m_swallowRelease = false;
-    QPoint m_pressPos;
-    BusPointGrab m_grab;
-    QPointer<BlockPinItem> m_highlightedPin;
-    bool m_panning = false;
-    QPoint m_panLast;
-    QHash<BlockItem*, QPointF> m_pressPositions;
-    QList<QPointer<BlockItem>> m_copied;
-    // Items removed by the user; deleted once receivers of actionEvent have run.
-    QList<QGraphicsItem*> m_trash;
-    BlockMiniMap* m_miniMap;
+    std::unique_ptr<BlockViewPrivate> d;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "jov_blockview/jov_blockview_export.h"
-
 #include <QWidget>
 
 class BlockView;
 
 // An overview of the whole diagram in a corner of its view, with the shown part framed;
 // pressing or dragging in it moves the view there.
-class JOV_BLOCKVIEW_EXPORT BlockMiniMap : public QWidget {
+class BlockMiniMap : public QWidget {
     Q_OBJECT
 public:
     explicit BlockMiniMap(BlockView* view);
