@@ -1,8 +1,16 @@
 #include "qzi_config.h"
 
-#include <QDebug>
+#include "jov_utils_logging_p.h"
 
 #include <algorithm>
+
+class QZiConfigPrivate {
+public:
+    int fileType = QZiConfig::TextFile;
+    QZiConfigEntry root;
+    QStringList parseErrors;
+    qsizetype droppedParseErrors = 0;
+};
 
 namespace {
 
@@ -188,6 +196,35 @@ QZiConfigEntry& ensurePath(QZiConfigEntry& root, const QStringList& path, int li
     return *entry;
 }
 
+// Keeps the first texts of skipped lines and counts the rest, so that a file made of nothing
+// but invalid lines takes no more memory for its errors than a short one.
+class ErrorSink {
+public:
+    ErrorSink(QStringList* texts, qsizetype* dropped)
+        : m_texts(texts)
+        , m_dropped(dropped)
+    {
+        if (m_dropped)
+            *m_dropped = 0;
+    }
+
+    void add(int lineNumber, QStringView reason)
+    {
+        if (m_kept < QZiConfig::maxParseErrors) {
+            ++m_kept;
+            if (m_texts)
+                m_texts->append(QStringLiteral("line %1: %2").arg(lineNumber).arg(reason));
+        } else if (m_dropped) {
+            ++*m_dropped;
+        }
+    }
+
+private:
+    QStringList* m_texts;
+    qsizetype* m_dropped;
+    int m_kept = 0;
+};
+
 void collectLeaves(const QZiConfigEntry& entry, QList<const QZiConfigEntry*>* leaves)
 {
     for (const QZiConfigEntry& child : entry.children()) {
@@ -201,14 +238,16 @@ void collectLeaves(const QZiConfigEntry& entry, QList<const QZiConfigEntry*>* le
 
 QZiConfig::QZiConfig(const QString& path, QIODevice::OpenMode mode, int fileType, QObject* parent)
     : QFile(path, parent)
-    , m_fileType(fileType)
+    , d(std::make_unique<QZiConfigPrivate>())
 {
+    d->fileType = fileType;
     if (mode & (QIODevice::WriteOnly | QIODevice::Append | QIODevice::Truncate)) {
-        qDebug() << "[QZiConfig] Refused to open" << path << "for writing: the reader only reads";
+        qCDebug(lcJovUtils) << "[QZiConfig] Refused to open" << path
+                            << "for writing: the reader only reads";
         return;
     }
     if (fileType != TextFile) {
-        qDebug() << "[QZiConfig] Unknown file type" << fileType << "for" << path;
+        qCDebug(lcJovUtils) << "[QZiConfig] Unknown file type" << fileType << "for" << path;
         return;
     }
     if (!open(mode | QIODevice::ReadOnly))
@@ -216,6 +255,16 @@ QZiConfig::QZiConfig(const QString& path, QIODevice::OpenMode mode, int fileType
     if (!readContents())
         close();
 }
+
+QZiConfig::~QZiConfig() = default;
+
+int QZiConfig::fileType() const { return d->fileType; }
+
+const QZiConfigEntry& QZiConfig::root() const { return d->root; }
+
+QStringList QZiConfig::parseErrors() const { return d->parseErrors; }
+
+qsizetype QZiConfig::droppedParseErrorCount() const { return d->droppedParseErrors; }
 
 bool QZiConfig::readContents()
 {
@@ -232,17 +281,18 @@ bool QZiConfig::readContents()
         tooLarge = bytes.size() > maxFileSize;
     }
     if (tooLarge) {
-        qDebug() << "[QZiConfig] Refused" << fileName() << ": larger than" << maxFileSize
-                 << "bytes";
+        qCDebug(lcJovUtils) << "[QZiConfig] Refused" << fileName() << ": larger than" << maxFileSize
+                            << "bytes";
         return false;
     }
-    m_parseErrors.clear();
-    m_root = parse(QString::fromUtf8(bytes), &m_parseErrors);
+    d->parseErrors.clear();
+    d->root = parse(QString::fromUtf8(bytes), &d->parseErrors, &d->droppedParseErrors);
     return true;
 }
 
-QZiConfigEntry QZiConfig::parse(const QString& text, QStringList* errors)
+QZiConfigEntry QZiConfig::parse(const QString& text, QStringList* errors, qsizetype* droppedErrors)
 {
+    ErrorSink sink(errors, droppedErrors);
     QZiConfigEntry root;
     QStringList section;
     // Lines below a section header only ever add entries inside that section's entry, never
@@ -270,17 +320,14 @@ QZiConfigEntry QZiConfig::parse(const QString& text, QStringList* errors)
             break;
         case ParsedLine::Assignment:
             if (tooDeep(parsed.name, section.size())) {
-                if (errors)
-                    errors->append(
-                        QStringLiteral("line %1: the name has too many parts").arg(lineNumber));
+                sink.add(lineNumber, u"the name has too many parts");
                 break;
             }
             ensurePath(*sectionEntry, parsed.name, lineNumber)
                 .setValue(parsed.value, parsed.comment, lineNumber);
             break;
         case ParsedLine::Invalid:
-            if (errors)
-                errors->append(QStringLiteral("line %1: %2").arg(lineNumber).arg(parsed.error));
+            sink.add(lineNumber, parsed.error);
             break;
         }
     }
@@ -292,7 +339,7 @@ const QZiConfigEntry* QZiConfig::find(const QString& name) const
     const QStringList path = splitName(name);
     if (path.isEmpty())
         return nullptr;
-    const QZiConfigEntry* entry = &m_root;
+    const QZiConfigEntry* entry = &d->root;
     for (const QString& part : path) {
         entry = entry->child(part);
         if (!entry)
@@ -317,7 +364,7 @@ QZiConfigEntry QZiConfig::getValue(const QString& name, const QString& defaultVa
 QList<const QZiConfigEntry*> QZiConfig::leaves() const
 {
     QList<const QZiConfigEntry*> result;
-    collectLeaves(m_root, &result);
+    collectLeaves(d->root, &result);
     std::stable_sort(result.begin(), result.end(),
         [](const QZiConfigEntry* a, const QZiConfigEntry* b) { return a->line() < b->line(); });
     return result;

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <memory>
+
+class QZiConfigPrivate;
+
 // QZiConfig reads a configuration file into a tree of entries. The file stays open (it is a
 // QFile) until it is closed or the reader is destroyed; its contents are read once, when it is
 // opened in the constructor.
@@ -27,7 +31,8 @@
 // - In a quoted value \" stands for ", \\ for \, \n for a line end and \t for a tab; any other
 //   backslash is kept as it is. After the closing quote only blanks and a comment may follow.
 // - A name defined twice keeps the value, the comment and the line of its later definition.
-// - A line that fits none of the forms above is skipped; parseErrors() names it.
+// - A line that fits none of the forms above is skipped; parseErrors() names it, up to
+//   maxParseErrors such lines, and droppedParseErrorCount() counts the skipped lines beyond them.
 //
 // - A name, its section's parts included, may have at most maxNameDepth parts; a deeper one is a
 //   skipped line.
@@ -41,12 +46,14 @@ public:
     enum FileType { TextFile = 0 };
     static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
     static constexpr int maxNameDepth = 256;
+    static constexpr int maxParseErrors = 100;
 
     explicit QZiConfig(const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly,
         int fileType = TextFile, QObject* parent = nullptr);
+    ~QZiConfig() override;
 
-    int fileType() const { return m_fileType; }
-    const QZiConfigEntry& root() const { return m_root; }
+    int fileType() const;
+    const QZiConfigEntry& root() const;
 
     // The entry with the dotted name. When there is none, or it has no value of its own, the
     // result carries defaultValue as its value (and hasValue() is false).
@@ -55,16 +62,18 @@ public:
     const QZiConfigEntry* find(const QString& name) const;
     // All leaf entries (see QZiConfigEntry::isLeaf) in the order of their lines.
     QList<const QZiConfigEntry*> leaves() const;
-    // One text per skipped line: "line N: reason".
-    QStringList parseErrors() const { return m_parseErrors; }
+    // One text per skipped line, "line N: reason", for the first maxParseErrors of them.
+    QStringList parseErrors() const;
+    // How many skipped lines came after the first maxParseErrors and have no text.
+    qsizetype droppedParseErrorCount() const;
 
     // Parses configuration text into a tree; used for files and usable for text from elsewhere.
-    static QZiConfigEntry parse(const QString& text, QStringList* errors = nullptr);
+    // Keeps at most maxParseErrors texts in errors and counts the further ones in droppedErrors.
+    static QZiConfigEntry parse(
+        const QString& text, QStringList* errors = nullptr, qsizetype* droppedErrors = nullptr);
 
 private:
     bool readContents();
 
-    int m_fileType;
-    QZiConfigEntry m_root;
-    QStringList m_parseErrors;
+    std::unique_ptr<QZiConfigPrivate> d;
 };

@@ -37,6 +37,8 @@ private slots:
     void readsEntry_data();
     void readsEntry();
     void skipsInvalidLinesAndKeepsTheRest();
+    void boundsTheErrorTexts_data();
+    void boundsTheErrorTexts();
     void getValueFallsBackToDefault();
     void leavesComeInLineOrder();
     void leafNameIsTheLastPart();
@@ -183,6 +185,42 @@ void TestQZiConfig::skipsInvalidLinesAndKeepsTheRest()
             qPrintable(errors.at(i)));
     QCOMPARE(leafPaths(config), QStringList({ "a", "b", "last" }));
     QCOMPARE(config.getValue("last").value(), QStringLiteral("3"));
+}
+
+void TestQZiConfig::boundsTheErrorTexts_data()
+{
+    QTest::addColumn<int>("invalidLines");
+    const int cap = QZiConfig::maxParseErrors;
+    QTest::newRow("below the cap") << cap - 1;
+    QTest::newRow("at the cap") << cap;
+    QTest::newRow("one beyond the cap") << cap + 1;
+    // Four bytes a line: as many invalid lines as fit in a file of the size limit beside the
+    // valid last line.
+    QTest::newRow("file of the size limit") << int(QZiConfig::maxFileSize / 4) - 3;
+}
+
+void TestQZiConfig::boundsTheErrorTexts()
+{
+    QFETCH(int, invalidLines);
+    const QByteArray contents = QByteArray("bad\n").repeated(invalidLines) + "last = 1\n";
+    const int kept = qMin(invalidLines, int(QZiConfig::maxParseErrors));
+
+    QZiConfig config(writeFile(m_dir, QStringLiteral("many-errors.conf"), contents));
+    QVERIFY(config.isOpen());
+    const QStringList errors = config.parseErrors();
+    QCOMPARE(errors.size(), kept);
+    QCOMPARE(config.droppedParseErrorCount(), qsizetype(invalidLines - kept));
+    // The texts kept are those of the first lines, and the lines after the cap are still read.
+    QVERIFY2(
+        errors.last().startsWith(QStringLiteral("line %1:").arg(kept)), qPrintable(errors.last()));
+    QCOMPARE(config.getValue(QStringLiteral("last")).line(), invalidLines + 1);
+
+    QStringList parsed { QStringLiteral("earlier text") };
+    qsizetype dropped = -1;
+    QZiConfig::parse(QString::fromLatin1(contents), &parsed, &dropped);
+    QCOMPARE(parsed.size(), 1 + kept);
+    QCOMPARE(parsed.first(), QStringLiteral("earlier text"));
+    QCOMPARE(dropped, qsizetype(invalidLines - kept));
 }
 
 void TestQZiConfig::getValueFallsBackToDefault()
