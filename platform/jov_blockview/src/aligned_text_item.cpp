@@ -3,34 +3,53 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+class AlignedTextItemPrivate {
+public:
+    QString text;
+    QFont font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    QBrush brush = QBrush(Qt::black);
+};
+
 AlignedTextItem::AlignedTextItem(QGraphicsItem* parent)
     : QGraphicsItem(parent)
+    , d(std::make_unique<AlignedTextItemPrivate>())
 {
 }
 
+AlignedTextItem::~AlignedTextItem() = default;
+
+QString AlignedTextItem::text() const { return d->text; }
+
+QFont AlignedTextItem::font() const { return d->font; }
+
+Qt::Alignment AlignedTextItem::alignment() const { return d->alignment; }
+
+QBrush AlignedTextItem::brush() const { return d->brush; }
+
 void AlignedTextItem::setText(const QString& text)
 {
-    if (text == m_text)
+    if (text == d->text)
         return;
     textGeometryChanging();
-    m_text = text;
+    d->text = text;
 }
 
 void AlignedTextItem::setFont(const QFont& font)
 {
     textGeometryChanging();
-    m_font = font;
+    d->font = font;
 }
 
 void AlignedTextItem::setAlignment(Qt::Alignment alignment)
 {
     textGeometryChanging();
-    m_alignment = alignment;
+    d->alignment = alignment;
 }
 
 void AlignedTextItem::setBrush(const QBrush& brush)
 {
-    m_brush = brush;
+    d->brush = brush;
     update();
 }
 
@@ -38,10 +57,10 @@ void AlignedTextItem::textGeometryChanging() { prepareGeometryChange(); }
 
 QSizeF AlignedTextItem::textSize() const
 {
-    if (m_text.isEmpty())
+    if (d->text.isEmpty())
         return QSizeF();
-    const QFontMetricsF metrics(m_font);
-    return metrics.boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, m_text).size();
+    const QFontMetricsF metrics(d->font);
+    return metrics.boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, d->text).size();
 }
 
 QPointF AlignedTextItem::_point(Qt::Alignment alignment) const
@@ -60,15 +79,15 @@ QPointF AlignedTextItem::_point(Qt::Alignment alignment) const
     return QPointF(x, y);
 }
 
-QRectF AlignedTextItem::boundingRect() const { return QRectF(-_point(m_alignment), textSize()); }
+QRectF AlignedTextItem::boundingRect() const { return QRectF(-_point(d->alignment), textSize()); }
 
 void AlignedTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (m_text.isEmpty())
+    if (d->text.isEmpty())
         return;
-    painter->setFont(m_font);
-    painter->setPen(QPen(m_brush, 0));
-    const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
+    painter->setFont(d->font);
+    painter->setPen(QPen(d->brush, 0));
+    const Qt::Alignment horizontal = d->alignment & Qt::AlignHorizontal_Mask;
     painter->drawText(
-        boundingRect(), int(horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignTop, m_text);
+        boundingRect(), int(horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignTop, d->text);
 }

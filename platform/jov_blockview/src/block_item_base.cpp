@@ -47,24 +47,33 @@ QHash<const QGraphicsScene*, SceneList>& sceneLists()
 }
 }
 
+class BlockItemBasePrivate {
+public:
+    quint64 insertionOrder = 0;
+    QGraphicsScene* listedIn = nullptr;
+};
+
 BlockItemBase::BlockItemBase(QGraphicsItem* parent)
     : QGraphicsObject(parent)
+    , d(std::make_unique<BlockItemBasePrivate>())
 {
 }
 
 BlockItemBase::~BlockItemBase() { leaveScene(); }
 
+quint64 BlockItemBase::insertionOrder() const { return d->insertionOrder; }
+
 void BlockItemBase::leaveScene()
 {
-    if (!m_listedIn)
+    if (!d->listedIn)
         return;
-    auto list = sceneLists().find(m_listedIn);
+    auto list = sceneLists().find(d->listedIn);
     if (list != sceneLists().end()) {
-        list->remove(m_insertionOrder);
+        list->remove(d->insertionOrder);
         if (list->blanks == list->entries.size())
             sceneLists().erase(list);
     }
-    m_listedIn = nullptr;
+    d->listedIn = nullptr;
 }
 
 QList<BlockItemBase*> BlockItemBase::itemsInScene(const QGraphicsScene* scene, int type)
@@ -95,9 +104,9 @@ QVariant BlockItemBase::itemChange(GraphicsItemChange change, const QVariant& va
     if (change == ItemSceneHasChanged) {
         leaveScene();
         if (auto* scene = value.value<QGraphicsScene*>()) {
-            m_insertionOrder = ++nextInsertionOrder;
-            m_listedIn = scene;
-            sceneLists()[scene].entries.push_back({ m_insertionOrder, this, type() });
+            d->insertionOrder = ++nextInsertionOrder;
+            d->listedIn = scene;
+            sceneLists()[scene].entries.push_back({ d->insertionOrder, this, type() });
         }
     }
     return QGraphicsObject::itemChange(change, value);

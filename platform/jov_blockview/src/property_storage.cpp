@@ -106,21 +106,49 @@ bool readValue(QDataStream& stream, QVariant* value)
 
 } // namespace
 
+class PropertyStoragePrivate {
+public:
+    QList<PropertyStorage::Property> properties;
+};
+
+PropertyStorage::PropertyStorage()
+    : d(std::make_unique<PropertyStoragePrivate>())
+{
+}
+
+PropertyStorage::PropertyStorage(const PropertyStorage& other)
+    : d(std::make_unique<PropertyStoragePrivate>(*other.d))
+{
+}
+
+PropertyStorage& PropertyStorage::operator=(const PropertyStorage& other)
+{
+    *d = *other.d;
+    return *this;
+}
+
 PropertyStorage::~PropertyStorage() = default;
+
+QList<PropertyStorage::Property> PropertyStorage::properties() const { return d->properties; }
+
+void PropertyStorage::setProperties(const QList<Property>& properties)
+{
+    d->properties = properties;
+}
 
 void PropertyStorage::addProperty(const Property& property)
 {
     const int index = indexOf(property.name);
     if (index < 0)
-        m_properties.append(property);
+        d->properties.append(property);
     else
-        m_properties[index] = property;
+        d->properties[index] = property;
 }
 
 PropertyStorage::Property PropertyStorage::propertyByName(const QString& name) const
 {
     const int index = indexOf(name);
-    return index < 0 ? Property(name) : m_properties.at(index);
+    return index < 0 ? Property(name) : d->properties.at(index);
 }
 
 bool PropertyStorage::hasProperty(const QString& name) const { return indexOf(name) >= 0; }
@@ -130,24 +158,24 @@ bool PropertyStorage::removeProperty(const QString& name)
     const int index = indexOf(name);
     if (index < 0)
         return false;
-    m_properties.removeAt(index);
+    d->properties.removeAt(index);
     return true;
 }
 
-void PropertyStorage::clearProperties() { m_properties.clear(); }
+void PropertyStorage::clearProperties() { d->properties.clear(); }
 
 int PropertyStorage::indexOf(const QString& name) const
 {
-    for (int i = 0; i < m_properties.size(); ++i)
-        if (m_properties.at(i).name == name)
+    for (int i = 0; i < d->properties.size(); ++i)
+        if (d->properties.at(i).name == name)
             return i;
     return -1;
 }
 
 void PropertyStorage::writeProperties(QDataStream& stream) const
 {
-    stream << quint32(m_properties.size());
-    for (const Property& p : m_properties) {
+    stream << quint32(d->properties.size());
+    for (const Property& p : d->properties) {
         stream << p.name << p.comment;
         if (p.value.typeId() == QMetaType::QDateTime)
             writeDateTime(stream, p.value.toDateTime());

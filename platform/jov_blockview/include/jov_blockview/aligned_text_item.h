@@ -6,19 +6,24 @@
 #include <QFont>
 #include <QGraphicsItem>
 
+#include <memory>
+
+class AlignedTextItemPrivate;
+
 // A text whose anchor, named by its alignment (for example the middle of the bottom edge for
 // Qt::AlignHCenter | Qt::AlignBottom), stays at the item's position whatever the text is.
 class JOV_BLOCKVIEW_EXPORT AlignedTextItem : public QGraphicsItem {
 public:
     explicit AlignedTextItem(QGraphicsItem* parent = nullptr);
+    ~AlignedTextItem() override;
 
-    QString text() const { return m_text; }
+    QString text() const;
     void setText(const QString& text);
-    QFont font() const { return m_font; }
+    QFont font() const;
     void setFont(const QFont& font);
-    Qt::Alignment alignment() const { return m_alignment; }
+    Qt::Alignment alignment() const;
     void setAlignment(Qt::Alignment alignment);
-    QBrush brush() const { return m_brush; }
+    QBrush brush() const;
     void setBrush(const QBrush& brush);
 
     // The offset of the anchor named by 'alignment' from the top left corner of the text.
@@ -32,8 +37,5 @@ private:
     QSizeF textSize() const;
     void textGeometryChanging();
 
-    QString m_text;
-    QFont m_font;
-    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
-    QBrush m_brush = QBrush(Qt::black);
+    std::unique_ptr<AlignedTextItemPrivate> d;
 };

@@ -4,6 +4,9 @@
 
 #include <QGraphicsObject>
 
+#include <memory>
+
+class BlockItemBasePrivate;
 class BlockView;
 
 // The common base of everything a BlockView draws and edits: blocks, their pins and buses.
@@ -26,7 +29,7 @@ public:
     // The first BlockView that shows this item's scene, or null.
     BlockView* blockView() const;
     // Rises each time the item enters a scene; BlockView lists its items in this order.
-    quint64 insertionOrder() const { return m_insertionOrder; }
+    quint64 insertionOrder() const;
     // Every such item of the scene (of that type(), unless 0), in insertion order, without the
     // cost of QGraphicsScene's sorting by stacking order.
     static QList<BlockItemBase*> itemsInScene(const QGraphicsScene* scene, int type = 0);
@@ -37,6 +40,5 @@ protected:
 private:
     void leaveScene();
 
-    quint64 m_insertionOrder = 0;
-    QGraphicsScene* m_listedIn = nullptr;
+    std::unique_ptr<BlockItemBasePrivate> d;
 };

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class PropertyStoragePrivate;
 class QDataStream;
 
 // Named properties of a diagram item, kept in the order they were first added, so that a
@@ -27,6 +30,9 @@ public:
         int flags;
     };
 
+    PropertyStorage();
+    PropertyStorage(const PropertyStorage& other);
+    PropertyStorage& operator=(const PropertyStorage& other);
     virtual ~PropertyStorage();
 
     // Adds the property, or replaces the one with the same name in its place.
@@ -36,7 +42,7 @@ public:
     bool hasProperty(const QString& name) const;
     bool removeProperty(const QString& name);
     void clearProperties();
-    QList<Property> properties() const { return m_properties; }
+    QList<Property> properties() const;
 
 protected:
     void writeProperties(QDataStream& stream) const;
@@ -45,10 +51,10 @@ protected:
     // Values of types that do not store as plain data (variant lists, maps, custom types)
     // are written as invalid values.
     static bool readProperties(QDataStream& stream, QList<Property>* properties);
-    void setProperties(const QList<Property>& properties) { m_properties = properties; }
+    void setProperties(const QList<Property>& properties);
 
 private:
     int indexOf(const QString& name) const;
 
-    QList<Property> m_properties;
+    std::unique_ptr<PropertyStoragePrivate> d;
 };
