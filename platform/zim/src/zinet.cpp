@@ -1,5 +1,7 @@
 #include "zinet.h"
 
+#include "ziaddresslist.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,7 +19,7 @@ namespace ziNet {
 
 namespace {
 
-    addrinfo* resolve(const ZiString& host, int port, int type, bool passive)
+    ZiAddressList resolve(const ZiString& host, int port, int type, bool passive)
     {
         addrinfo hints {};
         hints.ai_family = AF_UNSPEC;
@@ -28,9 +30,9 @@ namespace {
         addrinfo* list = nullptr;
         if (getaddrinfo(name, service.data(), &hints, &list) != 0) {
             errno = EHOSTUNREACH;
-            return nullptr;
+            return ZiAddressList();
         }
-        return list;
+        return ZiAddressList(list);
     }
 
     bool connectedWithin(int fd, int timeoutMs, int wakeFd)
@@ -51,6 +53,53 @@ namespace {
             return false;
         }
         return true;
+    }
+
+    ZiUniqueFd connectOne(const addrinfo& a, int timeoutMs, int wakeFd)
+    {
+        ZiUniqueFd fd(
+            socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol));
+        if (!fd.isValid())
+            return fd;
+        if (connect(fd.get(), a.ai_addr, a.ai_addrlen) != 0
+            && !(errno == EINPROGRESS && connectedWithin(fd.get(), timeoutMs, wakeFd))) {
+            const int error = errno;
+            fd.reset();
+            errno = error;
+            return fd;
+        }
+        fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+
+    ZiUniqueFd bindOne(const addrinfo& a, bool reuseAddress, bool stream)
+    {
+        ZiUniqueFd fd(socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC, 0));
+        if (!fd.isValid())
+            return fd;
+        const int on = reuseAddress ? 1 : 0;
+        setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        if (bind(fd.get(), a.ai_addr, a.ai_addrlen) != 0
+            || (stream && ::listen(fd.get(), SOMAXCONN) != 0)) {
+            const int error = errno;
+            fd.reset();
+            errno = error;
+        }
+        return fd;
+    }
+
+    // Tries every address in turn; the error of the last one is kept when none works.
+    template <class Open> ZiUniqueFd firstThatOpens(const ZiAddressList& list, Open open)
+    {
+        int error = ECONNREFUSED;
+        for (const addrinfo* a = list.first(); a; a = a->ai_next) {
+            ZiUniqueFd fd = open(*a);
+            if (fd.isValid())
+                return fd;
+            error = errno;
+        }
+        errno = error;
+        return ZiUniqueFd();
     }
 
 } // namespace
@@ -77,79 +126,40 @@ bool parseHostPort(const ZiString& text, ZiString* host, int* port)
     return true;
 }
 
-int connectStream(const ZiString& host, int port, int timeoutMs, int wakeFd)
+ZiUniqueFd connectStream(const ZiString& host, int port, int timeoutMs, int wakeFd)
 {
-    addrinfo* list = resolve(host, port, SOCK_STREAM, false);
-    if (!list)
-        return -1;
-    int fd = -1;
-    int error = ECONNREFUSED;
-    for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
-        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        if (connect(fd, a->ai_addr, a->ai_addrlen) != 0
-            && !(errno == EINPROGRESS && connectedWithin(fd, timeoutMs, wakeFd))) {
-            error = errno;
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    freeaddrinfo(list);
-    if (fd < 0) {
-        errno = error;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    const ZiAddressList list = resolve(host, port, SOCK_STREAM, false);
+    if (list.isEmpty())
+        return ZiUniqueFd();
+    return firstThatOpens(
+        list, [&](const addrinfo& a) { return connectOne(a, timeoutMs, wakeFd); });
 }
 
-int listenStream(const ZiString& host, int port)
+ZiUniqueFd listenStream(const ZiString& host, int port, bool reuseAddress)
 {
-    addrinfo* list = resolve(host, port, SOCK_STREAM, true);
-    if (!list)
-        return -1;
-    const int fd = socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    if (fd >= 0)
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    const bool ok
-        = fd >= 0 && bind(fd, list->ai_addr, list->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0;
-    const int error = errno;
-    freeaddrinfo(list);
-    if (!ok) {
-        if (fd >= 0)
-            ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    const ZiAddressList list = resolve(host, port, SOCK_STREAM, true);
+    if (list.isEmpty())
+        return ZiUniqueFd();
+    return firstThatOpens(
+        list, [&](const addrinfo& a) { return bindOne(a, reuseAddress, true); });
 }
 
-int openDatagram(const ZiString& host, int port, bool bindIt)
+ZiUniqueFd openDatagram(const ZiString& host, int port, bool bindIt)
 {
-    addrinfo* list = resolve(host, port, SOCK_DGRAM, bindIt);
-    if (!list)
-        return -1;
-    const int fd = socket(list->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    if (fd >= 0 && bindIt)
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    const bool ok = fd >= 0
-        && (bindIt ? bind(fd, list->ai_addr, list->ai_addrlen)
-                   : connect(fd, list->ai_addr, list->ai_addrlen))
-            == 0;
-    const int error = errno;
-    freeaddrinfo(list);
-    if (!ok) {
-        if (fd >= 0)
-            ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    const ZiAddressList list = resolve(host, port, SOCK_DGRAM, bindIt);
+    if (list.isEmpty())
+        return ZiUniqueFd();
+    if (bindIt)
+        return firstThatOpens(list, [](const addrinfo& a) { return bindOne(a, true, false); });
+    return firstThatOpens(list, [](const addrinfo& a) {
+        ZiUniqueFd fd(socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC, 0));
+        if (fd.isValid() && connect(fd.get(), a.ai_addr, a.ai_addrlen) != 0) {
+            const int error = errno;
+            fd.reset();
+            errno = error;
+        }
+        return fd;
+    });
 }
 
 void configureStream(int fd, int sendTimeoutMs)
@@ -196,6 +206,19 @@ bool waitReadable(int fd, int wakeFd, int timeoutMs)
         r = poll(p, 2, timeoutMs);
     while (r < 0 && errno == EINTR);
     return r > 0 && !(p[1].revents & POLLIN) && p[0].revents;
+}
+
+ZiString addressText(const sockaddr_storage& address)
+{
+    char host[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &a.sin_addr, host, sizeof(host));
+        return ZiString(host) + ":" + ZiString::number(ntohs(a.sin_port));
+    }
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
+    inet_ntop(AF_INET6, &a.sin6_addr, host, sizeof(host));
+    return "[" + ZiString(host) + "]:" + ZiString::number(ntohs(a.sin6_port));
 }
 
 ZiString errorText(int error)

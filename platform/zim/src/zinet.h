@@ -1,6 +1,9 @@
 #pragma once
 
 #include "zim/zistring.h"
+#include "ziuniquefd.h"
+
+#include <sys/socket.h>
 
 // Socket and descriptor helpers of the connection devices.
 namespace ziNet {
@@ -8,13 +11,16 @@ namespace ziNet {
 // "host:port" or "[v6 host]:port"; the port is decimal, 0 to 65535. An empty host is the
 // loopback for a peer and every address for a listener.
 bool parseHostPort(const ZiString& text, ZiString* host, int* port);
-// A connected TCP socket, or -1 with errno set. Waits at most 'timeoutMs' for the peer, and
-// gives up at once when 'wakeFd' becomes readable.
-int connectStream(const ZiString& host, int port, int timeoutMs, int wakeFd);
-// A listening TCP socket, or -1 with errno set.
-int listenStream(const ZiString& host, int port);
+// The sockets below try every address the host resolves to, in turn; when none works they
+// hold no descriptor and errno tells why the last one failed.
+//
+// A connected TCP socket. Waits at most 'timeoutMs' per address for the peer, and gives up
+// at once when 'wakeFd' (-1: none) becomes readable.
+ZiUniqueFd connectStream(const ZiString& host, int port, int timeoutMs, int wakeFd);
+// A listening TCP socket.
+ZiUniqueFd listenStream(const ZiString& host, int port, bool reuseAddress = true);
 // A UDP socket bound to host:port ('bind') or connected to it.
-int openDatagram(const ZiString& host, int port, bool bind);
+ZiUniqueFd openDatagram(const ZiString& host, int port, bool bind);
 // No delay before sending; a peer that stops reading for 'sendTimeoutMs' fails the write.
 void configureStream(int fd, int sendTimeoutMs);
 // Writes all bytes; -1 on failure. Sockets never raise SIGPIPE.
@@ -23,6 +29,8 @@ int writeAll(int fd, const void* data, int size, bool socket);
 int localPort(int fd);
 // Waits until 'fd' is readable or 'wakeFd' is; false on wake, timeout or error.
 bool waitReadable(int fd, int wakeFd, int timeoutMs);
+// "address:port", or "[v6 address]:port".
+ZiString addressText(const sockaddr_storage& address);
 ZiString errorText(int error);
 
 } // namespace ziNet

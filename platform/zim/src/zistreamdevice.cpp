@@ -2,6 +2,7 @@
 
 #include "zim/zicout.h"
 #include "zim/zidevicepool.h"
+#include "zidevicesettings.h"
 #include "zinet.h"
 
 #include <cerrno>
@@ -132,21 +133,15 @@ ZiStreamDevice::ZiStreamDevice(
     if (kind == Serial)
         setProperty("speed", speed);
     setProperty("connected", false);
-    setProperty("reconnectInterval", 1000);
-    setProperty("sendTimeout", 5000);
+    ZiDeviceSettings::declare(*this);
     ZiDevicePool::instance()->add(this);
 }
 
-int ZiStreamDevice::sendTimeout() const
-{
-    const int msec = property("sendTimeout").toInt();
-    return msec < 1 ? 1 : msec;
-}
+int ZiStreamDevice::sendTimeout() const { return ZiDeviceSettings::sendTimeout(*this); }
 
 int ZiStreamDevice::reconnectInterval() const
 {
-    const int msec = property("reconnectInterval").toInt();
-    return msec < 1 ? 1 : msec;
+    return ZiDeviceSettings::reconnectInterval(*this);
 }
 
 ZiStreamDevice::~ZiStreamDevice()
@@ -228,14 +223,14 @@ int ZiStreamDevice::openDescriptor()
     }
     case TcpClient: {
         ziNet::parseHostPort(m_target, &host, &port);
-        const int fd = ziNet::connectStream(host, port, connectTimeoutMs, m_wake.fd());
-        if (fd >= 0)
-            ziNet::configureStream(fd, sendTimeout());
-        return fd;
+        ZiUniqueFd fd = ziNet::connectStream(host, port, connectTimeoutMs, m_wake.fd());
+        if (fd.isValid())
+            ziNet::configureStream(fd.get(), sendTimeout());
+        return fd.release();
     }
     case Udp:
         ziNet::parseHostPort(m_target, &host, &port);
-        return ziNet::openDatagram(host, port, mode() == ReadOnly);
+        return ziNet::openDatagram(host, port, mode() == ReadOnly).release();
     }
     return -1;
 }

@@ -2,6 +2,7 @@
 
 #include "zim/zicout.h"
 #include "zim/zidevicepool.h"
+#include "zidevicesettings.h"
 #include "zinet.h"
 
 #include <algorithm>
@@ -39,21 +40,15 @@ ZiTcpServerDevice::ZiTcpServerDevice(const ZiString& devicePath, const ZiString&
     setPath(devicePath);
     setProperty("clients", 0);
     setProperty("localPort", 0);
-    setProperty("reconnectInterval", 1000);
-    setProperty("sendTimeout", 5000);
+    ZiDeviceSettings::declare(*this);
     ZiDevicePool::instance()->add(this);
 }
 
-int ZiTcpServerDevice::sendTimeout() const
-{
-    const int msec = property("sendTimeout").toInt();
-    return msec < 1 ? 1 : msec;
-}
+int ZiTcpServerDevice::sendTimeout() const { return ZiDeviceSettings::sendTimeout(*this); }
 
 int ZiTcpServerDevice::reconnectInterval() const
 {
-    const int msec = property("reconnectInterval").toInt();
-    return msec < 1 ? 1 : msec;
+    return ZiDeviceSettings::reconnectInterval(*this);
 }
 
 ZiTcpServerDevice::~ZiTcpServerDevice()
@@ -116,7 +111,7 @@ bool ZiTcpServerDevice::pause(int msec)
 void ZiTcpServerDevice::run()
 {
     while (!isStopRequested()) {
-        const int fd = ziNet::listenStream(m_host, m_port);
+        const int fd = ziNet::listenStream(m_host, m_port).release();
         if (fd < 0) {
             if (isDebug())
                 ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)

@@ -5,9 +5,9 @@
 #include "zim/ziiodevice.h"
 #include "zim/zithread.h"
 
-#include <atomic>
-#include <mutex>
-#include <vector>
+#include <memory>
+
+class ZiEthernetPrivate;
 
 // A TCP socket of the core library; its path is "address:port" (an IPv6 address in brackets).
 //
@@ -44,15 +44,15 @@ public:
         int type = TCP_Client, const ZiString& path = ZiString(), int parameters = 0);
     ~ZiEthernet() override;
 
-    int type() const { return m_type; }
-    int parameters() const { return m_parameters.load(); }
-    bool parameter(int parameter) const { return (m_parameters.load() & parameter) != 0; }
+    int type() const;
+    int parameters() const;
+    bool parameter(int parameter) const;
     void setParameter(int parameter, bool on);
 
     // TCP_Server only: starts or stops accepting connections on the path.
     bool listen(bool on);
-    bool isListening() const { return m_listening.load(); }
-    bool isConnected() const { return m_connected.load(); }
+    bool isListening() const;
+    bool isConnected() const;
     // The local port after listen() or open(), or 0.
     int localPort() const;
 
@@ -67,7 +67,7 @@ public:
     // How long write() waits for a peer that does not read before it ends the connection;
     // accepted sockets take it over from their server. 10 s unless set.
     void setSendTimeout(int msec);
-    int sendTimeout() const { return m_sendTimeoutMs.load(); }
+    int sendTimeout() const;
 
 protected:
     void run() override;
@@ -90,21 +90,5 @@ private:
     void releaseAccepted();
     void debugFailure(const char* what, int error);
 
-    const int m_type;
-    std::atomic<int> m_parameters;
-    std::atomic<int> m_fd { -1 };
-    int m_wakeFd = -1;
-    std::atomic<bool> m_listening { false };
-    std::atomic<bool> m_connected { false };
-    std::atomic<bool> m_closedFromOutside { false };
-    std::atomic<int> m_sendTimeoutMs { 10000 };
-    std::mutex m_writeMutex;
-    // Held while the descriptor is used from outside the writers' lock, and while it is
-    // closed: a writer blocked on a slow peer holds m_writeMutex for up to the send timeout.
-    mutable std::mutex m_descriptorMutex;
-    // Accepted sockets of a server, and those among them whose thread has ended.
-    ZiEthernet* const m_server = nullptr;
-    std::mutex m_acceptedMutex;
-    std::vector<ZiEthernet*> m_accepted;
-    std::vector<ZiEthernet*> m_finished;
+    std::unique_ptr<ZiEthernetPrivate> d;
 };
