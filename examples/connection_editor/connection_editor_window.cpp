@@ -111,7 +111,7 @@ void ConnectionEditorWindow::run()
     // What runs is built from the configuration text, just as a program given the text would
     // build it; the editor's own connection keeps being replaced while one edits.
     ZiStringList errors;
-    m_running = ZiConnection::fromConfig(Q2ZiString(m_editor->configuration()), &errors);
+    m_running = ZiConnection::fromConfig(Q2ZiString(m_editor->configuration()), &errors).release();
     if (!m_running) {
         showProblem(tr("The configuration cannot be run."));
         return;

@@ -1,5 +1,7 @@
 #include "zim/ziconnection.h"
 
+#include "zim/zicout.h"
+
 #include "zichannel.h"
 #include "ziconfigtext.h"
 #include "zisender.h"
@@ -7,6 +9,13 @@
 #include "zitcpserverdevice.h"
 
 #include <algorithm>
+#include <cassert>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +44,32 @@ const char* modeName(int mode)
     }
 }
 
+// The event and handler names the connection binds its parts with.
+constexpr const char* readEvent = "threadedReadEvent";
+constexpr const char* connectedEvent = "connected";
+constexpr const char* diagnosticsHandler = "dataReceived";
+constexpr const char* extractorHandler = "feed";
+constexpr const char* channelDataHandler = "forward";
+constexpr const char* channelTargetHandler = "targetOpened";
+
+// The connection's parts are all its own, so a binding that fails is a fault of this file:
+// it is told, and stops debug builds at once.
+void bind(ZiObject* source, const char* event, ZiObject* receiver, const char* handler)
+{
+    const bool bound = ZiObject::ziConnectU(source, event, receiver, receiver, handler);
+    if (!bound)
+        ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)
+            << "ZiConnection: cannot bind event" << event << "of" << source->debugTag()
+            << "to handler" << handler << "of" << receiver->debugTag();
+    assert(bound);
+    (void)bound;
+}
+
+bool declaresEvent(const ZiObject& object, const char* event)
+{
+    return object.metaClass() && object.metaClass()->findEvent(event);
+}
+
 ZiIODevice* createDevice(const ZiString& path)
 {
     if (path.startsWith("tcpserver:"))
@@ -44,9 +79,65 @@ ZiIODevice* createDevice(const ZiString& path)
 
 } // namespace
 
+class ZiConnectionPrivate {
+public:
+    struct Device {
+        ZiString path;
+        std::unique_ptr<ZiIODevice> device;
+        int mode;
+    };
+    struct Filter {
+        ZiString name;
+        std::unique_ptr<ZiPacketExtractor> extractor;
+        ZiStringList sources;
+    };
+    struct NameHash {
+        std::size_t operator()(const ZiString& text) const
+        {
+            return std::hash<std::string_view>()(text.view());
+        }
+    };
+    // Name or path -> position in the vectors below, so that building a large connection
+    // stays linear.
+    using Index = std::unordered_map<ZiString, std::size_t, NameHash>;
+    using DeviceNames = std::unordered_map<const ZiIODevice*, std::vector<const ZiString*>>;
+
+    const Device* findDevice(const ZiString& path) const;
+    const Filter* findFilter(const ZiString& name) const;
+    ZiSender* findSender(const ZiString& name) const;
+    ZiIODevice* device(const ZiString& path) const;
+    ZiPacketExtractor* filter(const ZiString& name) const;
+    // The device or filter that produces the data named by 'source'.
+    ZiIODevice* sourceObject(const ZiString& source) const;
+    bool feeds(const ZiString& filterName, const ZiString& source) const;
+    void watch(ZiIODevice* object, const ZiString& name);
+    const ZiDiagnostics* diagnosticsOf(const ZiIODevice* object) const;
+    void writeDevice(std::string& text, const Device& device, const DeviceNames& names) const;
+    void writeFilter(std::string& text, const Filter& filter) const;
+    void releaseAll();
+
+    // Declared in the order they may go: what is fed (senders, channels, diagnostics) before
+    // what feeds it; releaseAll() keeps that order explicit.
+    std::vector<Device> devices;
+    std::vector<Filter> filters;
+    std::vector<std::unique_ptr<ZiChannel>> channels;
+    std::vector<std::unique_ptr<ZiSender>> senders;
+    std::unordered_map<const ZiIODevice*, std::unique_ptr<ZiDiagnostics>> ownedDiagnostics;
+    ZiMap<ZiIODevice*, ZiDiagnostics*> diagnostics;
+    ZiMap<ZiString, ZiIODevice*> deviceNames;
+    Index deviceIndex;
+    Index filterIndex;
+    Index senderIndex;
+    std::map<std::pair<ZiString, ZiString>, ZiChannel*> channelIndex;
+    int channelBufferLimit = ZiChannel::defaultBufferLimit;
+    bool running = false;
+};
+
 ZiConnection::ZiConnection(const ZiString& name)
     : ZiObject(name, false)
-    , m_channelBufferLimit(ZiChannel::defaultBufferLimit)
+    , d(std::make_unique<ZiConnectionPrivate>())
+    , deviceNames(d->deviceNames)
+    , diagnostics(d->diagnostics)
 {
     ziDeclareClass("ZiConnection", nullptr);
 }
@@ -54,18 +145,20 @@ ZiConnection::ZiConnection(const ZiString& name)
 ZiConnection::~ZiConnection()
 {
     stop();
-    for (ZiSender* sender : m_senders)
-        delete sender;
-    for (ZiChannel* channel : m_channels)
-        delete channel;
-    for (auto& entry : diagnostics)
-        delete entry.second;
+    d->releaseAll();
+}
+
+void ZiConnectionPrivate::releaseAll()
+{
+    senders.clear();
+    channels.clear();
+    channelIndex.clear();
     diagnostics.clear();
+    ownedDiagnostics.clear();
     // Downstream filters first, so that no filter is fed by one already gone.
-    for (auto it = m_filters.rbegin(); it != m_filters.rend(); ++it)
-        delete it->extractor;
-    for (Device& device : m_devices)
-        delete device.device;
+    while (!filters.empty())
+        filters.pop_back();
+    devices.clear();
     deviceNames.clear();
 }
 
@@ -90,62 +183,70 @@ bool ZiConnection::splitFullPathWithMode(
     return !devicePath.isEmpty();
 }
 
-const ZiConnection::Device* ZiConnection::findDevice(const ZiString& path) const
+const ZiConnectionPrivate::Device* ZiConnectionPrivate::findDevice(const ZiString& path) const
 {
-    const auto it = m_deviceIndex.find(path);
-    return it == m_deviceIndex.end() ? nullptr : &m_devices[it->second];
+    const auto it = deviceIndex.find(path);
+    return it == deviceIndex.end() ? nullptr : &devices[it->second];
 }
 
-const ZiConnection::Filter* ZiConnection::findFilter(const ZiString& name) const
+const ZiConnectionPrivate::Filter* ZiConnectionPrivate::findFilter(const ZiString& name) const
 {
-    const auto it = m_filterIndex.find(name);
-    return it == m_filterIndex.end() ? nullptr : &m_filters[it->second];
+    const auto it = filterIndex.find(name);
+    return it == filterIndex.end() ? nullptr : &filters[it->second];
 }
 
-ZiSender* ZiConnection::findSender(const ZiString& name) const
+ZiSender* ZiConnectionPrivate::findSender(const ZiString& name) const
 {
-    const auto it = m_senderIndex.find(name);
-    return it == m_senderIndex.end() ? nullptr : m_senders[it->second];
+    const auto it = senderIndex.find(name);
+    return it == senderIndex.end() ? nullptr : senders[it->second].get();
 }
 
-ZiIODevice* ZiConnection::device(const ZiString& path) const
+ZiIODevice* ZiConnectionPrivate::device(const ZiString& path) const
 {
-    const Device* d = findDevice(path.trimmed());
-    return d ? d->device : nullptr;
+    const Device* found = findDevice(path.trimmed());
+    return found ? found->device.get() : nullptr;
 }
 
-ZiPacketExtractor* ZiConnection::filter(const ZiString& name) const
+ZiPacketExtractor* ZiConnectionPrivate::filter(const ZiString& name) const
 {
-    const Filter* f = findFilter(name);
-    return f ? f->extractor : nullptr;
+    const Filter* found = findFilter(name);
+    return found ? found->extractor.get() : nullptr;
 }
+
+ZiIODevice* ZiConnection::device(const ZiString& path) const { return d->device(path); }
+
+ZiPacketExtractor* ZiConnection::filter(const ZiString& name) const { return d->filter(name); }
+
+bool ZiConnection::isRunning() const { return d->running; }
+
+int ZiConnection::channelBufferLimit() const { return d->channelBufferLimit; }
 
 ZiStringList ZiConnection::devicePaths() const
 {
     ZiStringList list;
-    for (const Device& d : m_devices)
-        list.append(d.path);
+    for (const ZiConnectionPrivate::Device& device : d->devices)
+        list.append(device.path);
     return list;
 }
 
 ZiStringList ZiConnection::filterNames() const
 {
     ZiStringList list;
-    for (const Filter& f : m_filters)
-        list.append(f.name);
+    for (const ZiConnectionPrivate::Filter& filter : d->filters)
+        list.append(filter.name);
     return list;
 }
 
 ZiStringList ZiConnection::filterSources(const ZiString& name) const
 {
-    const Filter* f = findFilter(name);
+    const ZiConnectionPrivate::Filter* f = d->findFilter(name);
     return f ? f->sources : ZiStringList();
 }
 
-ZiIODevice* ZiConnection::sourceObject(const ZiString& source) const
+ZiIODevice* ZiConnectionPrivate::sourceObject(const ZiString& source) const
 {
-    if (ZiIODevice* d = device(source))
-        return d;
+    if (ZiIODevice* found = device(source))
+        return found;
     return filter(source);
 }
 
@@ -153,7 +254,7 @@ ZiIODevice* ZiConnection::sourceObject(const ZiString& source) const
 // that filter would make a loop.
 // Each filter upstream is looked at once, so that filters fed by many paths (diamonds) do
 // not make the search exponential.
-bool ZiConnection::feeds(const ZiString& filterName, const ZiString& source) const
+bool ZiConnectionPrivate::feeds(const ZiString& filterName, const ZiString& source) const
 {
     std::vector<const ZiString*> work { &source };
     std::set<const Filter*> seen;
@@ -173,14 +274,20 @@ bool ZiConnection::feeds(const ZiString& filterName, const ZiString& source) con
     return false;
 }
 
-ZiDiagnostics* ZiConnection::watch(ZiIODevice* object, const ZiString& name)
+void ZiConnectionPrivate::watch(ZiIODevice* object, const ZiString& name)
 {
-    auto* watcher = new ZiDiagnostics(name);
-    ZiObject::ziConnectU(object, "threadedReadEvent", watcher, watcher, "dataReceived");
-    diagnostics.insert(object, watcher);
-    if (m_running)
+    auto watcher = std::make_unique<ZiDiagnostics>(name);
+    bind(object, readEvent, watcher.get(), diagnosticsHandler);
+    diagnostics.insert(object, watcher.get());
+    if (running)
         watcher->start();
-    return watcher;
+    ownedDiagnostics.emplace(object, std::move(watcher));
+}
+
+const ZiDiagnostics* ZiConnectionPrivate::diagnosticsOf(const ZiIODevice* object) const
+{
+    const auto it = ownedDiagnostics.find(object);
+    return it == ownedDiagnostics.end() ? nullptr : it->second.get();
 }
 
 ZiIODevice* ZiConnection::addDevice(
@@ -190,25 +297,27 @@ ZiIODevice* ZiConnection::addDevice(
     const int wanted = mode & ZiIODevice::ReadWrite;
     if (devicePath.isEmpty() || wanted == ZiIODevice::NotOpen)
         return nullptr;
-    if (const auto known = m_deviceIndex.find(devicePath); known != m_deviceIndex.end()) {
-        Device& d = m_devices[known->second];
-        const int widened = d.mode | wanted;
-        if (widened != d.mode && d.device->isOpen()) {
-            d.device->close();
-            d.device->open(widened);
+    if (const auto known = d->deviceIndex.find(devicePath); known != d->deviceIndex.end()) {
+        ZiConnectionPrivate::Device& entry = d->devices[known->second];
+        ZiIODevice* device = entry.device.get();
+        const int widened = entry.mode | wanted;
+        if (widened != entry.mode && device->isOpen()) {
+            device->close();
+            device->open(widened);
         }
-        d.mode = widened;
-        if (startNow || m_running)
-            d.device->open(d.mode);
-        return d.device;
+        entry.mode = widened;
+        if (startNow || d->running)
+            device->open(entry.mode);
+        return device;
     }
-    ZiIODevice* device = createDevice(devicePath);
-    if (!device)
+    std::unique_ptr<ZiIODevice> created(createDevice(devicePath));
+    if (!created)
         return nullptr;
-    m_deviceIndex.emplace(devicePath, m_devices.size());
-    m_devices.push_back({ devicePath, device, wanted });
-    watch(device, devicePath);
-    if (startNow || m_running)
+    ZiIODevice* device = created.get();
+    d->deviceIndex.emplace(devicePath, d->devices.size());
+    d->devices.push_back({ devicePath, std::move(created), wanted });
+    d->watch(device, devicePath);
+    if (startNow || d->running)
         device->open(wanted);
     return device;
 }
@@ -216,50 +325,53 @@ ZiIODevice* ZiConnection::addDevice(
 ZiPacketExtractor* ZiConnection::addFilter(
     const ZiString& name, const ZiString& source, ZiPacketExtractor::SplitMode mode)
 {
-    ZiIODevice* from = sourceObject(source);
-    if (name.isEmpty() || !from || feeds(name, source))
+    ZiIODevice* from = d->sourceObject(source);
+    if (name.isEmpty() || !from || d->feeds(name, source))
         return nullptr;
-    if (const auto known = m_filterIndex.find(name); known != m_filterIndex.end()) {
-        Filter& f = m_filters[known->second];
+    if (const auto known = d->filterIndex.find(name); known != d->filterIndex.end()) {
+        ZiConnectionPrivate::Filter& f = d->filters[known->second];
         if (f.extractor->splitMode() != mode)
             f.extractor->setSplitMode(mode);
         if (!f.sources.contains(source)) {
             f.sources.append(source);
-            ZiObject::ziConnectU(from, "threadedReadEvent", f.extractor, f.extractor, "feed");
+            bind(from, readEvent, f.extractor.get(), extractorHandler);
         }
-        return f.extractor;
+        return f.extractor.get();
     }
-    auto* extractor = new ZiPacketExtractor(name, mode);
-    m_filterIndex.emplace(name, m_filters.size());
-    m_filters.push_back({ name, extractor, { source } });
-    ZiObject::ziConnectU(from, "threadedReadEvent", extractor, extractor, "feed");
-    watch(extractor, name);
+    auto created = std::make_unique<ZiPacketExtractor>(name, mode);
+    ZiPacketExtractor* extractor = created.get();
+    d->filterIndex.emplace(name, d->filters.size());
+    d->filters.push_back({ name, std::move(created), { source } });
+    bind(from, readEvent, extractor, extractorHandler);
+    d->watch(extractor, name);
     return extractor;
 }
 
 bool ZiConnection::addChannel(const ZiString& from, const ZiString& to)
 {
-    ZiIODevice* source = sourceObject(from);
+    ZiIODevice* source = d->sourceObject(from);
     ZiIODevice* target = device(to);
     if (!source || !target)
         return false;
     const auto key = std::make_pair(from, to.trimmed());
-    if (m_channelIndex.count(key))
+    if (d->channelIndex.count(key))
         return true;
-    auto* channel = new ZiChannel(from, key.second, target);
-    channel->setBufferLimit(m_channelBufferLimit);
-    ZiObject::ziConnectU(target, "connected", channel, channel, "targetOpened");
-    ZiObject::ziConnectU(source, "threadedReadEvent", channel, channel, "forward");
-    m_channelIndex.emplace(key, channel);
-    m_channels.push_back(channel);
+    auto channel = std::make_unique<ZiChannel>(from, key.second, target);
+    channel->setBufferLimit(d->channelBufferLimit);
+    // A server target takes data as soon as it listens: it tells of no opening to wait for.
+    if (declaresEvent(*target, connectedEvent))
+        bind(target, connectedEvent, channel.get(), channelTargetHandler);
+    bind(source, readEvent, channel.get(), channelDataHandler);
+    d->channelIndex.emplace(key, channel.get());
+    d->channels.push_back(std::move(channel));
     return true;
 }
 
 ZiConnection::ChannelState ZiConnection::channelState(
     const ZiString& from, const ZiString& to) const
 {
-    const auto it = m_channelIndex.find(std::make_pair(from, to.trimmed()));
-    if (it == m_channelIndex.end())
+    const auto it = d->channelIndex.find(std::make_pair(from, to.trimmed()));
+    if (it == d->channelIndex.end())
         return {};
     const ZiChannel* c = it->second;
     return { c->forwardedBytes(), c->pendingBytes(), c->droppedBytes(), c->droppedChunks() };
@@ -267,9 +379,9 @@ ZiConnection::ChannelState ZiConnection::channelState(
 
 void ZiConnection::setChannelBufferLimit(int bytes)
 {
-    m_channelBufferLimit = bytes < 0 ? 0 : bytes;
-    for (ZiChannel* c : m_channels)
-        c->setBufferLimit(m_channelBufferLimit);
+    d->channelBufferLimit = bytes < 0 ? 0 : bytes;
+    for (const auto& c : d->channels)
+        c->setBufferLimit(d->channelBufferLimit);
 }
 
 bool ZiConnection::addSender(
@@ -278,23 +390,24 @@ bool ZiConnection::addSender(
     ZiIODevice* targetDevice = device(target);
     if (name.isEmpty() || !targetDevice)
         return false;
-    ZiSender* sender = findSender(name);
+    ZiSender* sender = d->findSender(name);
     if (sender) {
         sender->setTarget(target.trimmed(), targetDevice);
         sender->setFrequency(frequency);
     } else {
-        sender = new ZiSender(name, target.trimmed(), targetDevice, frequency);
-        m_senderIndex.emplace(name, m_senders.size());
-        m_senders.push_back(sender);
+        auto created = std::make_unique<ZiSender>(name, target.trimmed(), targetDevice, frequency);
+        sender = created.get();
+        d->senderIndex.emplace(name, d->senders.size());
+        d->senders.push_back(std::move(created));
     }
-    if (startNow || m_running)
+    if (startNow || d->running)
         sender->start();
     return true;
 }
 
 bool ZiConnection::setSenderFixedData(const ZiString& name, const ZiByteArray& data)
 {
-    ZiSender* sender = findSender(name);
+    ZiSender* sender = d->findSender(name);
     if (!sender)
         return false;
     sender->setData(data);
@@ -303,44 +416,45 @@ bool ZiConnection::setSenderFixedData(const ZiString& name, const ZiByteArray& d
 
 void ZiConnection::start()
 {
-    m_running = true;
-    for (auto& entry : diagnostics)
+    d->running = true;
+    for (auto& entry : d->diagnostics)
         entry.second->start();
-    for (Device& d : m_devices)
-        d.device->open(d.mode);
-    for (ZiSender* s : m_senders)
+    for (ZiConnectionPrivate::Device& device : d->devices)
+        device.device->open(device.mode);
+    for (const auto& s : d->senders)
         s->start();
 }
 
 void ZiConnection::stop()
 {
-    m_running = false;
-    for (ZiSender* s : m_senders)
+    d->running = false;
+    for (const auto& s : d->senders)
         s->stop();
-    for (Device& d : m_devices)
-        d.device->close();
-    for (Filter& f : m_filters)
+    for (ZiConnectionPrivate::Device& device : d->devices)
+        device.device->close();
+    for (ZiConnectionPrivate::Filter& f : d->filters)
         f.extractor->close();
-    for (auto& entry : diagnostics)
+    for (auto& entry : d->diagnostics)
         entry.second->stop();
 }
 
-void ZiConnection::writeDevice(
+void ZiConnectionPrivate::writeDevice(
     std::string& text, const Device& device, const DeviceNames& names) const
 {
     text += "\n[device]\n";
     ziConfig::appendLine(text, "path", device.path);
     ziConfig::appendLine(text, "mode", modeName(device.mode));
-    if (const auto named = names.find(device.device); named != names.end())
+    if (const auto named = names.find(device.device.get()); named != names.end())
         for (const ZiString* name : named->second)
             ziConfig::appendLine(text, "name", *name);
-    if (const ZiDiagnostics* d = diagnostics.value(device.device))
-        ziConfig::appendLine(text, "disconnectTimeout", ziConfig::number(d->disconnectTimeout()));
+    if (const ZiDiagnostics* watcher = diagnosticsOf(device.device.get()))
+        ziConfig::appendLine(
+            text, "disconnectTimeout", ziConfig::number(watcher->disconnectTimeout()));
 }
 
-void ZiConnection::writeFilter(std::string& text, const Filter& filter) const
+void ZiConnectionPrivate::writeFilter(std::string& text, const Filter& filter) const
 {
-    const ZiPacketExtractor* e = filter.extractor;
+    const ZiPacketExtractor* e = filter.extractor.get();
     text += "\n[filter]\n";
     ziConfig::appendLine(text, "name", filter.name);
     ziConfig::appendLine(text, "mode", ZiPacketExtractor::splitModeName(e->splitMode()));
@@ -352,32 +466,33 @@ void ZiConnection::writeFilter(std::string& text, const Filter& filter) const
     ziConfig::appendLine(text, "packetSize", ziConfig::number(e->packetSize()));
     ziConfig::appendLine(text, "payloadSize", ziConfig::number(e->payloadSize()));
     ziConfig::appendLine(text, "bufferLimit", ziConfig::number(e->bufferLimit()));
-    if (const ZiDiagnostics* d = diagnostics.value(const_cast<ZiPacketExtractor*>(e)))
-        ziConfig::appendLine(text, "disconnectTimeout", ziConfig::number(d->disconnectTimeout()));
+    if (const ZiDiagnostics* watcher = diagnosticsOf(e))
+        ziConfig::appendLine(
+            text, "disconnectTimeout", ziConfig::number(watcher->disconnectTimeout()));
 }
 
 ZiString ZiConnection::makeConfig() const
 {
     // Every device's names at once: looking them up per device would make the text quadratic.
-    DeviceNames names;
-    for (const auto& entry : deviceNames)
+    ZiConnectionPrivate::DeviceNames names;
+    for (const auto& entry : d->deviceNames)
         names[entry.second].push_back(&entry.first);
     // About what each part takes, so that the text grows without copying itself over and over.
     std::string text;
-    text.reserve(64 + 96 * m_devices.size() + 224 * m_filters.size() + 48 * m_channels.size()
-        + 80 * m_senders.size());
+    text.reserve(64 + 96 * d->devices.size() + 224 * d->filters.size() + 48 * d->channels.size()
+        + 80 * d->senders.size());
     text += "# ZIM connection\n[connection]\n";
     ziConfig::appendLine(text, "name", name());
-    for (const Device& d : m_devices)
-        writeDevice(text, d, names);
-    for (const Filter& f : m_filters)
-        writeFilter(text, f);
-    for (const ZiChannel* c : m_channels) {
+    for (const ZiConnectionPrivate::Device& device : d->devices)
+        d->writeDevice(text, device, names);
+    for (const ZiConnectionPrivate::Filter& f : d->filters)
+        d->writeFilter(text, f);
+    for (const auto& c : d->channels) {
         text += "\n[channel]\n";
         ziConfig::appendLine(text, "from", c->from());
         ziConfig::appendLine(text, "to", c->to());
     }
-    for (const ZiSender* s : m_senders) {
+    for (const auto& s : d->senders) {
         text += "\n[sender]\n";
         ziConfig::appendLine(text, "name", s->name());
         ziConfig::appendLine(text, "target", s->target());
@@ -389,7 +504,11 @@ ZiString ZiConnection::makeConfig() const
 
 namespace {
 
+// The kinds of section, in the order of rules() and of reading.
+enum class SectionKind { Connection, Device, Filter, Channel, Sender, Count };
+
 struct Rule {
+    SectionKind kind;
     const char* section;
     std::vector<const char*> keys;
     std::vector<const char*> repeatable;
@@ -398,14 +517,15 @@ struct Rule {
 const std::vector<Rule>& rules()
 {
     static const std::vector<Rule> all = {
-        { "connection", { "name" }, {} },
-        { "device", { "path", "mode", "name", "disconnectTimeout" }, { "name" } },
-        { "filter",
+        { SectionKind::Connection, "connection", { "name" }, {} },
+        { SectionKind::Device, "device", { "path", "mode", "name", "disconnectTimeout" },
+            { "name" } },
+        { SectionKind::Filter, "filter",
             { "name", "mode", "source", "header", "footer", "timeout", "packetSize", "payloadSize",
                 "bufferLimit", "disconnectTimeout" },
             { "source" } },
-        { "channel", { "from", "to" }, {} },
-        { "sender", { "name", "target", "frequency", "data" }, {} },
+        { SectionKind::Channel, "channel", { "from", "to" }, {} },
+        { SectionKind::Sender, "sender", { "name", "target", "frequency", "data" }, {} },
     };
     return all;
 }
@@ -612,22 +732,26 @@ void readSender(ZiConnection& c, const ziConfig::Section& s, ZiStringList* error
 
 } // namespace
 
-ZiConnection* ZiConnection::fromConfig(const ZiString& configText, ZiStringList* errors)
+std::unique_ptr<ZiConnection> ZiConnection::fromConfig(
+    const ZiString& configText, ZiStringList* errors)
 {
     std::vector<ziConfig::Section> sections = ziConfig::parse(configText, errors);
-    std::vector<const ziConfig::Section*> byKind[5];
+    std::vector<const ziConfig::Section*> byKind[static_cast<int>(SectionKind::Count)];
     for (ziConfig::Section& s : sections)
         if (const Rule* rule = checkSection(s, errors))
-            byKind[rule - rules().data()].push_back(&s);
-    auto* c = new ZiConnection;
-    if (!byKind[0].empty())
-        c->setName(text(*byKind[0].back(), "name"));
-    for (const ziConfig::Section* s : byKind[1])
+            byKind[static_cast<int>(rule->kind)].push_back(&s);
+    const auto sectionsOf = [&](SectionKind kind) -> const std::vector<const ziConfig::Section*>& {
+        return byKind[static_cast<int>(kind)];
+    };
+    auto c = std::make_unique<ZiConnection>();
+    if (!sectionsOf(SectionKind::Connection).empty())
+        c->setName(text(*sectionsOf(SectionKind::Connection).back(), "name"));
+    for (const ziConfig::Section* s : sectionsOf(SectionKind::Device))
         readDevice(*c, *s, errors);
-    readFilters(*c, byKind[2], errors);
-    for (const ziConfig::Section* s : byKind[3])
+    readFilters(*c, sectionsOf(SectionKind::Filter), errors);
+    for (const ziConfig::Section* s : sectionsOf(SectionKind::Channel))
         readChannel(*c, *s, errors);
-    for (const ziConfig::Section* s : byKind[4])
+    for (const ziConfig::Section* s : sectionsOf(SectionKind::Sender))
         readSender(*c, *s, errors);
     return c;
 }

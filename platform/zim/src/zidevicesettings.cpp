@@ -23,4 +23,7 @@ int ZiDeviceSettings::reconnectInterval(const ZiObject& device)
     return positiveMs(device, "reconnectInterval");
 }
 
-int ZiDeviceSettings::sendTimeout(const ZiObject& device) { return positiveMs(device, "sendTimeout"); }
+int ZiDeviceSettings::sendTimeout(const ZiObject& device)
+{
+    return positiveMs(device, "sendTimeout");
+}

@@ -140,8 +140,7 @@ ZiUniqueFd listenStream(const ZiString& host, int port, bool reuseAddress)
     const ZiAddressList list = resolve(host, port, SOCK_STREAM, true);
     if (list.isEmpty())
         return ZiUniqueFd();
-    return firstThatOpens(
-        list, [&](const addrinfo& a) { return bindOne(a, reuseAddress, true); });
+    return firstThatOpens(list, [&](const addrinfo& a) { return bindOne(a, reuseAddress, true); });
 }
 
 ZiUniqueFd openDatagram(const ZiString& host, int port, bool bindIt)

@@ -1,8 +1,8 @@
 #include "zistreamdevice.h"
 
+#include "zidevicesettings.h"
 #include "zim/zicout.h"
 #include "zim/zidevicepool.h"
-#include "zidevicesettings.h"
 #include "zinet.h"
 
 #include <cerrno>
@@ -139,10 +139,7 @@ ZiStreamDevice::ZiStreamDevice(
 
 int ZiStreamDevice::sendTimeout() const { return ZiDeviceSettings::sendTimeout(*this); }
 
-int ZiStreamDevice::reconnectInterval() const
-{
-    return ZiDeviceSettings::reconnectInterval(*this);
-}
+int ZiStreamDevice::reconnectInterval() const { return ZiDeviceSettings::reconnectInterval(*this); }
 
 ZiStreamDevice::~ZiStreamDevice()
 {

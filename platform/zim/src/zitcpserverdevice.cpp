@@ -1,8 +1,8 @@
 #include "zitcpserverdevice.h"
 
+#include "zidevicesettings.h"
 #include "zim/zicout.h"
 #include "zim/zidevicepool.h"
-#include "zidevicesettings.h"
 #include "zinet.h"
 
 #include <algorithm>

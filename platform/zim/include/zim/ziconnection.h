@@ -10,15 +10,9 @@
 #include "zim/zistring.h"
 #include "zim/zistringlist.h"
 
-#include <map>
-#include <set>
-#include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
+#include <memory>
 
-class ZiChannel;
-class ZiSender;
+class ZiConnectionPrivate;
 
 // A connection routes device data through packet filters, channels and senders:
 //   devices   by their device path (below); each gets a ZiDiagnostics;
@@ -75,6 +69,9 @@ class ZiSender;
 //     [sender]      name, target, frequency, data
 // Devices, filters, channels and senders are written in the order they were added.
 class ZIM_EXPORT ZiConnection : public ZiObject {
+    // First, so that the views below can refer to what it holds.
+    std::unique_ptr<ZiConnectionPrivate> d;
+
 public:
     explicit ZiConnection(const ZiString& name = ZiString());
     ~ZiConnection() override;
@@ -114,12 +111,13 @@ public:
     ZiString makeConfig() const;
     // A new connection, owned by the caller, built from configuration text. What cannot be
     // read is left out and told in 'errors', one entry per problem: "line N: reason".
-    static ZiConnection* fromConfig(const ZiString& text, ZiStringList* errors = nullptr);
+    static std::unique_ptr<ZiConnection> fromConfig(
+        const ZiString& text, ZiStringList* errors = nullptr);
 
     // Opens every device and starts senders and diagnostics.
     void start();
     void stop();
-    bool isRunning() const { return m_running; }
+    bool isRunning() const;
 
     ZiIODevice* device(const ZiString& path) const;
     ZiPacketExtractor* filter(const ZiString& name) const;
@@ -135,7 +133,7 @@ public:
     // Bytes a channel keeps for a target that is not open (1 MiB unless set), for every
     // channel, those already added too.
     void setChannelBufferLimit(int bytes);
-    int channelBufferLimit() const { return m_channelBufferLimit; }
+    int channelBufferLimit() const;
 
     // Device paths and filter names in the order they were added.
     ZiStringList devicePaths() const;
@@ -144,50 +142,8 @@ public:
     ZiStringList filterSources(const ZiString& name) const;
 
     // Device name -> device; the connection's owner keeps it (the editor enters its names).
-    ZiMap<ZiString, ZiIODevice*> deviceNames;
-    // Device or filter -> its diagnostics, owned by the connection.
-    ZiMap<ZiIODevice*, ZiDiagnostics*> diagnostics;
-
-private:
-    struct Device {
-        ZiString path;
-        ZiIODevice* device;
-        int mode;
-    };
-    struct Filter {
-        ZiString name;
-        ZiPacketExtractor* extractor;
-        ZiStringList sources;
-    };
-    struct NameHash {
-        std::size_t operator()(const ZiString& text) const
-        {
-            return std::hash<std::string_view>()(text.view());
-        }
-    };
-    // Name or path -> position in the vectors below, so that building a large connection
-    // stays linear.
-    using Index = std::unordered_map<ZiString, std::size_t, NameHash>;
-    using DeviceNames = std::unordered_map<const ZiIODevice*, std::vector<const ZiString*>>;
-
-    const Device* findDevice(const ZiString& path) const;
-    const Filter* findFilter(const ZiString& name) const;
-    ZiSender* findSender(const ZiString& name) const;
-    // The device or filter that produces the data named by 'source'.
-    ZiIODevice* sourceObject(const ZiString& source) const;
-    bool feeds(const ZiString& filterName, const ZiString& source) const;
-    ZiDiagnostics* watch(ZiIODevice* object, const ZiString& name);
-    void writeDevice(std::string& text, const Device& device, const DeviceNames& names) const;
-    void writeFilter(std::string& text, const Filter& filter) const;
-
-    std::vector<Device> m_devices;
-    std::vector<Filter> m_filters;
-    std::vector<ZiChannel*> m_channels;
-    std::vector<ZiSender*> m_senders;
-    Index m_deviceIndex;
-    Index m_filterIndex;
-    Index m_senderIndex;
-    std::map<std::pair<ZiString, ZiString>, ZiChannel*> m_channelIndex;
-    int m_channelBufferLimit;
-    bool m_running = false;
+    ZiMap<ZiString, ZiIODevice*>& deviceNames;
+    // Device or filter -> its diagnostics, which the connection owns and keeps while the
+    // device or filter exists.
+    const ZiMap<ZiIODevice*, ZiDiagnostics*>& diagnostics;
 };
