@@ -1,11 +1,23 @@
 #include "zim/zidevicepool.h"
 
+#include <mutex>
+#include <unordered_set>
+
+class ZiDevicePoolPrivate {
+public:
+    mutable std::mutex mutex;
+    std::unordered_set<ZiIODevice*> devices;
+};
+
 ZiDevicePool::ZiDevicePool()
     : ZiObject("devicePool", true)
+    , d(std::make_unique<ZiDevicePoolPrivate>())
 {
     ziDeclareClass("ZiDevicePool", nullptr);
     setProperty("devices", 0);
 }
+
+ZiDevicePool::~ZiDevicePool() = default;
 
 ZiDevicePool* ZiDevicePool::instance()
 {
@@ -16,20 +28,20 @@ ZiDevicePool* ZiDevicePool::instance()
 
 void ZiDevicePool::add(ZiIODevice* device)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_devices.insert(device);
-    setProperty("devices", static_cast<int>(m_devices.size()));
+    std::lock_guard<std::mutex> guard(d->mutex);
+    d->devices.insert(device);
+    setProperty("devices", static_cast<int>(d->devices.size()));
 }
 
 void ZiDevicePool::remove(ZiIODevice* device)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_devices.erase(device);
-    setProperty("devices", static_cast<int>(m_devices.size()));
+    std::lock_guard<std::mutex> guard(d->mutex);
+    d->devices.erase(device);
+    setProperty("devices", static_cast<int>(d->devices.size()));
 }
 
 int ZiDevicePool::count() const
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return static_cast<int>(m_devices.size());
+    std::lock_guard<std::mutex> guard(d->mutex);
+    return static_cast<int>(d->devices.size());
 }

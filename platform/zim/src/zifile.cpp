@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+class ZiFilePrivate {
+public:
+    int fd = -1;
+};
+
 ZiFile::ZiFile(const ZiString& path, int mode)
     : ZiIODevice(ZiString(), false)
+    , d(std::make_unique<ZiFilePrivate>())
 {
     ziDeclareClass("ZiFile", nullptr);
     setPath(path);
@@ -39,9 +45,9 @@ bool ZiFile::open(int mode)
         return false;
     }
     do
-        m_fd = ::open(path().data(), flags, 0644);
-    while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
+        d->fd = ::open(path().data(), flags, 0644);
+    while (d->fd < 0 && errno == EINTR);
+    if (d->fd < 0)
         return false;
     setMode(mode & ReadWrite);
     return true;
@@ -49,21 +55,21 @@ bool ZiFile::open(int mode)
 
 void ZiFile::close()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (d->fd >= 0) {
+        ::close(d->fd);
+        d->fd = -1;
     }
     ZiIODevice::close();
 }
 
 int ZiFile::write(const void* data, int size)
 {
-    if (m_fd < 0 || !(mode() & WriteOnly) || size < 0)
+    if (d->fd < 0 || !(mode() & WriteOnly) || size < 0)
         return -1;
     const auto* bytes = static_cast<const char*>(data);
     int done = 0;
     while (done < size) {
-        const ssize_t n = ::write(m_fd, bytes + done, static_cast<size_t>(size - done));
+        const ssize_t n = ::write(d->fd, bytes + done, static_cast<size_t>(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -75,11 +81,11 @@ int ZiFile::write(const void* data, int size)
 
 int ZiFile::read(void* data, int size)
 {
-    if (m_fd < 0 || !(mode() & ReadOnly) || size < 0)
+    if (d->fd < 0 || !(mode() & ReadOnly) || size < 0)
         return -1;
     ssize_t n;
     do
-        n = ::read(m_fd, data, static_cast<size_t>(size));
+        n = ::read(d->fd, data, static_cast<size_t>(size));
     while (n < 0 && errno == EINTR);
     return static_cast<int>(n);
 }
@@ -87,14 +93,14 @@ int ZiFile::read(void* data, int size)
 ZiByteArray ZiFile::readAll(bool keepPosition)
 {
     ZiByteArray bytes;
-    if (m_fd < 0 || !(mode() & ReadOnly))
+    if (d->fd < 0 || !(mode() & ReadOnly))
         return bytes;
-    const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
+    const off_t start = ::lseek(d->fd, 0, SEEK_CUR);
     char chunk[65536];
     for (int n; (n = read(chunk, sizeof(chunk))) > 0;)
         bytes.append(chunk, static_cast<std::size_t>(n));
     if (keepPosition && start >= 0)
-        ::lseek(m_fd, start, SEEK_SET);
+        ::lseek(d->fd, start, SEEK_SET);
     return bytes;
 }
 

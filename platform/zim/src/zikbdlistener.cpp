@@ -131,15 +131,31 @@ private:
 
 } // namespace
 
+class ZiKbdListenerPrivate {
+public:
+    ZiKbdListenerPrivate(ZiKbdListener::Callback callback, void* data, int fd)
+        : callback(callback)
+        , data(data)
+        , fd(fd)
+    {
+    }
+
+    const ZiKbdListener::Callback callback;
+    void* const data;
+    const int fd;
+    int wakeFd = -1;
+    bool raw = false;
+    std::atomic<bool> exitCapture { false };
+    std::atomic<char> exitKey { 'Q' };
+};
+
 ZiKbdListener::ZiKbdListener(Callback callback, void* data, int fd)
-    : m_callback(callback)
-    , m_data(data)
-    , m_fd(fd)
+    : d(std::make_unique<ZiKbdListenerPrivate>(callback, data, fd))
 {
     ziDeclareClass("ZiKbdListener", nullptr);
-    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    d->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     makeTerminalRaw();
-    setProperty("terminal", m_raw);
+    setProperty("terminal", d->raw);
     start(-1);
 }
 
@@ -149,28 +165,34 @@ ZiKbdListener::~ZiKbdListener()
     stop();
     wait();
     restoreTerminal();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
+    if (d->wakeFd >= 0)
+        ::close(d->wakeFd);
 }
+
+bool ZiKbdListener::isExitCapture() const { return d->exitCapture.load(); }
+
+char ZiKbdListener::exitKey() const { return d->exitKey.load(); }
+
+bool ZiKbdListener::isTerminalRaw() const { return d->raw; }
 
 void ZiKbdListener::setExitCapture(bool enabled, char key)
 {
-    m_exitKey.store(key);
-    m_exitCapture.store(enabled);
+    d->exitKey.store(key);
+    d->exitCapture.store(enabled);
 }
 
 void ZiKbdListener::makeTerminalRaw()
 {
     // A program in the background must not take its controlling terminal from the one in
     // front (another terminal has no foreground group of ours, and tcgetpgrp fails on it).
-    if (!isatty(m_fd))
+    if (!isatty(d->fd))
         return;
-    const pid_t front = tcgetpgrp(m_fd);
+    const pid_t front = tcgetpgrp(d->fd);
     if (front >= 0 && front != getpgrp())
         return;
     std::lock_guard<std::mutex> guard(rawTerminalMutex);
     termios saved {};
-    if (rawTerminalTaken || tcgetattr(m_fd, &saved) != 0)
+    if (rawTerminalTaken || tcgetattr(d->fd, &saved) != 0)
         return;
     termios raw = saved;
     // Signals stay on: Ctrl+C still ends the program, through the handler below.
@@ -178,52 +200,52 @@ void ZiKbdListener::makeTerminalRaw()
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     rawTerminal.saved = saved;
-    rawTerminal.fd = m_fd;
+    rawTerminal.fd = d->fd;
     struct sigaction action { };
     action.sa_sigaction = restoreOnSignal;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &rawTerminal.previousInt);
     sigaction(SIGTERM, &action, &rawTerminal.previousTerm);
-    if (tcsetattr(m_fd, TCSANOW, &raw) != 0) {
+    if (tcsetattr(d->fd, TCSANOW, &raw) != 0) {
         sigaction(SIGINT, &rawTerminal.previousInt, nullptr);
         sigaction(SIGTERM, &rawTerminal.previousTerm, nullptr);
         rawTerminal.fd = -1;
         return;
     }
     rawTerminalTaken = true;
-    m_raw = true;
+    d->raw = true;
 }
 
 void ZiKbdListener::restoreTerminal()
 {
-    if (!m_raw)
+    if (!d->raw)
         return;
     std::lock_guard<std::mutex> guard(rawTerminalMutex);
     // The terminal first: a signal arriving in between finds it restored already.
-    tcsetattr(m_fd, TCSANOW, &rawTerminal.saved);
+    tcsetattr(d->fd, TCSANOW, &rawTerminal.saved);
     sigaction(SIGINT, &rawTerminal.previousInt, nullptr);
     sigaction(SIGTERM, &rawTerminal.previousTerm, nullptr);
     rawTerminal.fd = -1;
     rawTerminalTaken = false;
-    m_raw = false;
+    d->raw = false;
 }
 
 void ZiKbdListener::stopRequested()
 {
     const eventfd_t one = 1;
-    if (m_wakeFd >= 0)
-        eventfd_write(m_wakeFd, one);
+    if (d->wakeFd >= 0)
+        eventfd_write(d->wakeFd, one);
 }
 
 bool ZiKbdListener::deliver(char key)
 {
-    if (m_exitCapture.load() && key == m_exitKey.load()) {
+    if (d->exitCapture.load() && key == d->exitKey.load()) {
         exiting.store(true);
         return false;
     }
-    if (m_callback)
-        m_callback(key, m_data);
+    if (d->callback)
+        d->callback(key, d->data);
     return true;
 }
 
@@ -233,7 +255,7 @@ void ZiKbdListener::run()
     unsigned char input[256];
     char keys[2];
     while (!isStopRequested()) {
-        pollfd p[2] = { { m_fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+        pollfd p[2] = { { d->fd, POLLIN, 0 }, { d->wakeFd, POLLIN, 0 } };
         const int ready = poll(p, 2, decoder.isPending() ? escapeTimeoutMs : -1);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -247,7 +269,7 @@ void ZiKbdListener::run()
                     return;
             continue;
         }
-        const ssize_t n = ::read(m_fd, input, sizeof(input));
+        const ssize_t n = ::read(d->fd, input, sizeof(input));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)

@@ -1,7 +1,10 @@
 #include "zim/zithread.h"
 
+#include <atomic>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -19,15 +22,27 @@ void applyPriority(int priority)
 
 } // namespace
 
-ZiThread::ZiThread() = default;
+class ZiThreadPrivate {
+public:
+    std::mutex mutex;
+    std::thread thread;
+    std::atomic<std::thread::id> id {};
+    std::atomic<bool> running { false };
+    std::atomic<bool> stop { false };
+};
+
+ZiThread::ZiThread()
+    : d(std::make_unique<ZiThreadPrivate>())
+{
+}
 
 ZiThread::~ZiThread()
 {
     // A thread that destroys its own object has nothing left to wait for; letting it go is
     // all that is left to do (joining itself would throw).
     if (isCurrentThread()) {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_thread.detach();
+        std::lock_guard<std::mutex> guard(d->mutex);
+        d->thread.detach();
         return;
     }
     wait();
@@ -35,31 +50,31 @@ ZiThread::~ZiThread()
 
 bool ZiThread::start(int priority)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_running.load())
+    std::lock_guard<std::mutex> guard(d->mutex);
+    if (d->running.load())
         return false;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop.store(false);
-    m_running.store(true);
-    m_thread = std::thread(&ZiThread::main, this, priority);
+    if (d->thread.joinable())
+        d->thread.join();
+    d->stop.store(false);
+    d->running.store(true);
+    d->thread = std::thread(&ZiThread::main, this, priority);
     return true;
 }
 
 void ZiThread::main(int priority)
 {
-    m_id.store(std::this_thread::get_id());
+    d->id.store(std::this_thread::get_id());
     applyPriority(priority);
     run();
     // Thread ids are reused at once by threads created later: an ended thread must not
     // match one of them, or a caller on it would be taken for this thread.
-    m_id.store(std::thread::id());
-    m_running.store(false);
+    d->id.store(std::thread::id());
+    d->running.store(false);
 }
 
 void ZiThread::stop()
 {
-    m_stop.store(true);
+    d->stop.store(true);
     stopRequested();
 }
 
@@ -67,9 +82,13 @@ void ZiThread::wait()
 {
     if (isCurrentThread())
         return;
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_thread.joinable())
-        m_thread.join();
+    std::lock_guard<std::mutex> guard(d->mutex);
+    if (d->thread.joinable())
+        d->thread.join();
 }
 
-bool ZiThread::isCurrentThread() const { return m_id.load() == std::this_thread::get_id(); }
+bool ZiThread::isRunning() const { return d->running.load(); }
+
+bool ZiThread::isStopRequested() const { return d->stop.load(); }
+
+bool ZiThread::isCurrentThread() const { return d->id.load() == std::this_thread::get_id(); }

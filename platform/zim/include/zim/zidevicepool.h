@@ -4,8 +4,9 @@
 
 #include "zim/ziobject.h"
 
-#include <mutex>
-#include <unordered_set>
+#include <memory>
+
+class ZiDevicePoolPrivate;
 
 class ZiIODevice;
 
@@ -13,6 +14,7 @@ class ZiIODevice;
 class ZIM_EXPORT ZiDevicePool : public ZiObject {
 public:
     static ZiDevicePool* instance();
+    ~ZiDevicePool() override;
 
     void add(ZiIODevice* device);
     void remove(ZiIODevice* device);
@@ -21,6 +23,5 @@ public:
 private:
     ZiDevicePool();
 
-    mutable std::mutex m_mutex;
-    std::unordered_set<ZiIODevice*> m_devices;
+    std::unique_ptr<ZiDevicePoolPrivate> d;
 };

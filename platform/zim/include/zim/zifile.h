@@ -3,6 +3,9 @@
 #include "zim/zim_export.h"
 
 #include "zim/ziiodevice.h"
+#include <memory>
+
+class ZiFilePrivate;
 
 // A file, opened at construction in the given mode. Opening for writing creates the file.
 class ZIM_EXPORT ZiFile : public ZiIODevice {
@@ -25,5 +28,5 @@ public:
     bool remove();
 
 private:
-    int m_fd = -1;
+    std::unique_ptr<ZiFilePrivate> d;
 };

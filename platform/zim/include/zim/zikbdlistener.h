@@ -6,7 +6,10 @@
 #include "zim/zithread.h"
 
 #include <atomic>
+#include <memory>
 #include <unistd.h>
+
+class ZiKbdListenerPrivate;
 
 // Reads single key presses on a thread of its own and calls back with each key.
 //
@@ -38,10 +41,10 @@ public:
     ~ZiKbdListener() override;
 
     void setExitCapture(bool enabled, char key = 'Q');
-    bool isExitCapture() const { return m_exitCapture.load(); }
-    char exitKey() const { return m_exitKey.load(); }
+    bool isExitCapture() const;
+    char exitKey() const;
     // True while this listener holds the terminal in raw input.
-    bool isTerminalRaw() const { return m_raw; }
+    bool isTerminalRaw() const;
     bool isListening() const { return isRunning(); }
 
 private:
@@ -51,11 +54,5 @@ private:
     void makeTerminalRaw();
     void restoreTerminal();
 
-    const Callback m_callback;
-    void* const m_data;
-    const int m_fd;
-    int m_wakeFd = -1;
-    bool m_raw = false;
-    std::atomic<bool> m_exitCapture { false };
-    std::atomic<char> m_exitKey { 'Q' };
+    std::unique_ptr<ZiKbdListenerPrivate> d;
 };

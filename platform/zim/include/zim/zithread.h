@@ -2,9 +2,9 @@
 
 #include "zim/zim_export.h"
 
-#include <atomic>
-#include <mutex>
-#include <thread>
+#include <memory>
+
+class ZiThreadPrivate;
 
 // A thread of the core library's own: derived classes put their work into run(), which
 // returns when isStopRequested() turns true. Devices that read in the background derive from
@@ -28,8 +28,8 @@ public:
     void stop();
     // Waits until run() has returned. Waiting from the thread itself returns at once.
     void wait();
-    bool isRunning() const { return m_running.load(); }
-    bool isStopRequested() const { return m_stop.load(); }
+    bool isRunning() const;
+    bool isStopRequested() const;
     // True on the thread that run() runs on.
     bool isCurrentThread() const;
 
@@ -41,9 +41,5 @@ protected:
 private:
     void main(int priority);
 
-    std::mutex m_mutex;
-    std::thread m_thread;
-    std::atomic<std::thread::id> m_id {};
-    std::atomic<bool> m_running { false };
-    std::atomic<bool> m_stop { false };
+    std::unique_ptr<ZiThreadPrivate> d;
 };

@@ -5,8 +5,9 @@
 #include "zim/ziobject.h"
 #include "zim/zithread.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
+
+class ZiTimerPrivate;
 
 // A periodic timer: after start(msec) it calls back first after 'msec' milliseconds and then
 // once per interval, on a thread of its own, with its callback data and the number of the
@@ -23,7 +24,7 @@ public:
     explicit ZiTimer(Callback callback, void* data = nullptr, int implementation = Thread);
     ~ZiTimer() override;
 
-    int implementation() const { return m_implementation; }
+    int implementation() const;
     // Milliseconds between ticks; at least 1.
     void setInterval(int msec);
     int interval() const;
@@ -38,13 +39,5 @@ private:
     void run() override;
     void stopRequested() override;
 
-    const Callback m_callback;
-    void* const m_data;
-    const int m_implementation;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    int m_interval = 1000;
-    int m_firstDelay = 0;
-    // Set by start() from the callback: the ticking starts again from its first tick.
-    bool m_restart = false;
+    std::unique_ptr<ZiTimerPrivate> d;
 };
