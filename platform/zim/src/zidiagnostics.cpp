@@ -1,8 +1,11 @@
 #include "zim/zidiagnostics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -15,8 +18,22 @@ std::int64_t nowNs()
 
 } // namespace
 
+class ZiDiagnosticsPrivate {
+public:
+    std::atomic<float> timeoutMs { 0 };
+    std::atomic<int> quality { ZiDiagnostics::Unknown };
+    std::atomic<bool> silent { false };
+    std::atomic<long long> bytes { 0 };
+    std::atomic<long long> chunks { 0 };
+    std::atomic<std::int64_t> lastDataNs { 0 };
+    std::mutex mutex;
+    std::mutex eventMutex;
+    std::condition_variable wake;
+};
+
 ZiDiagnostics::ZiDiagnostics(const ZiString& name)
     : ZiObject(name, false)
+    , d(std::make_unique<ZiDiagnosticsPrivate>())
 {
     ziDeclareClass("ZiDiagnostics", [](ZiMetaClass& c) {
         c.event("disconnected", "void", {});
@@ -34,6 +51,19 @@ ZiDiagnostics::~ZiDiagnostics()
     stop();
 }
 
+float ZiDiagnostics::disconnectTimeout() const { return d->timeoutMs.load(); }
+
+ZiDiagnostics::Quality ZiDiagnostics::quality() const
+{
+    return static_cast<Quality>(d->quality.load());
+}
+
+bool ZiDiagnostics::isSilent() const { return d->silent.load(); }
+
+long long ZiDiagnostics::bytes() const { return d->bytes.load(); }
+
+long long ZiDiagnostics::chunks() const { return d->chunks.load(); }
+
 void ZiDiagnostics::setDisconnectTimeout(float msec)
 {
     setProperty("disconnectTimeout", static_cast<double>(msec));
@@ -46,16 +76,16 @@ void ZiDiagnostics::changeDisconnectTimeout()
     // Not a number watches nothing; beyond a day and a half the clock's range is safe.
     const float msec
         = std::isnan(value) || value <= 0 ? 0.0f : static_cast<float>(std::min(value, 1e11));
-    m_timeoutMs.store(msec);
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_wake.notify_all();
+    d->timeoutMs.store(msec);
+    std::lock_guard<std::mutex> guard(d->mutex);
+    d->wake.notify_all();
 }
 
 void ZiDiagnostics::start()
 {
     if (isRunning())
         return;
-    m_lastDataNs.store(nowNs());
+    d->lastDataNs.store(nowNs());
     ZiThread::start(-1);
 }
 
@@ -67,61 +97,61 @@ void ZiDiagnostics::stop()
 
 void ZiDiagnostics::stopRequested()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_wake.notify_all();
+    std::lock_guard<std::mutex> guard(d->mutex);
+    d->wake.notify_all();
 }
 
 void ZiDiagnostics::dataReceived(unsigned char*, int size)
 {
-    m_bytes.fetch_add(size > 0 ? size : 0);
-    m_chunks.fetch_add(1);
-    m_lastDataNs.store(nowNs());
-    if (m_silent.load()) {
-        std::lock_guard<std::mutex> guard(m_eventMutex);
-        if (m_silent.exchange(false)) {
+    d->bytes.fetch_add(size > 0 ? size : 0);
+    d->chunks.fetch_add(1);
+    d->lastDataNs.store(nowNs());
+    if (d->silent.load()) {
+        std::lock_guard<std::mutex> guard(d->eventMutex);
+        if (d->silent.exchange(false)) {
             setQuality(Good);
             raise("connected");
             // The watch for the next silence starts now.
-            std::lock_guard<std::mutex> wakeGuard(m_mutex);
-            m_wake.notify_all();
+            std::lock_guard<std::mutex> wakeGuard(d->mutex);
+            d->wake.notify_all();
         }
-    } else if (m_quality.load() != Good) {
+    } else if (d->quality.load() != Good) {
         setQuality(Good);
     }
 }
 
 void ZiDiagnostics::setQuality(Quality quality)
 {
-    if (m_quality.exchange(quality) != quality)
+    if (d->quality.exchange(quality) != quality)
         setProperty("quality", static_cast<int>(quality));
 }
 
 // The event lock keeps "disconnected" and "connected" in the order of the changes they tell.
 void ZiDiagnostics::reportSilence(std::int64_t span)
 {
-    std::lock_guard<std::mutex> guard(m_eventMutex);
-    if (m_silent.load() || nowNs() < m_lastDataNs.load() + span)
+    std::lock_guard<std::mutex> guard(d->eventMutex);
+    if (d->silent.load() || nowNs() < d->lastDataNs.load() + span)
         return;
-    m_silent.store(true);
+    d->silent.store(true);
     setQuality(Failure);
     raise("disconnected");
 }
 
 void ZiDiagnostics::run()
 {
-    std::unique_lock<std::mutex> guard(m_mutex);
+    std::unique_lock<std::mutex> guard(d->mutex);
     while (!isStopRequested()) {
-        const float timeout = m_timeoutMs.load();
-        if (!(timeout > 0) || m_silent.load()) {
+        const float timeout = d->timeoutMs.load();
+        if (!(timeout > 0) || d->silent.load()) {
             // Data that ends a silence, a new timeout and stop() wake it.
-            m_wake.wait(guard);
+            d->wake.wait(guard);
             continue;
         }
         const auto span = static_cast<std::int64_t>(static_cast<double>(timeout) * 1e6);
-        const std::int64_t due = m_lastDataNs.load() + span;
+        const std::int64_t due = d->lastDataNs.load() + span;
         const std::int64_t now = nowNs();
         if (now < due) {
-            m_wake.wait_for(guard, std::chrono::nanoseconds(due - now));
+            d->wake.wait_for(guard, std::chrono::nanoseconds(due - now));
             continue;
         }
         guard.unlock();

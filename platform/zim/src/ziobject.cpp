@@ -3,7 +3,10 @@
 #include "zim/ziglobal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <map>
+#include <mutex>
 #include <shared_mutex>
 #include <thread>
 
@@ -87,7 +90,7 @@ struct ZiObjectLife {
     }
 };
 
-struct ZiObject::Binding {
+struct ZiObjectBinding {
     ZiString event;
     ZiObject* receiver;
     ZiObject* handlerObject;
@@ -95,14 +98,55 @@ struct ZiObject::Binding {
     std::shared_ptr<ZiObjectLife> life;
 };
 
-ZiObject::ZiObject(const ZiString& name, bool service)
-    : m_meta(baseMetaClass())
-    , m_service(service)
-    , m_name(name)
-    , m_life(std::make_shared<ZiObjectLife>())
+class ZiObjectPrivate {
+public:
+    using Property = std::pair<ZiString, ZiVariant>;
+
+    ZiObjectPrivate(const ZiString& name, bool service)
+        : meta(baseMetaClass())
+        , service(service)
+        , name(name)
+        , life(std::make_shared<ZiObjectLife>())
+    {
+    }
+
+    // The property 'name', or the end; with the mutex held.
+    std::vector<Property>::iterator findProperty(const ZiString& propertyName);
+    std::vector<Property>::const_iterator findProperty(const ZiString& propertyName) const;
+
+    std::atomic<const ZiMetaClass*> meta;
+    const bool service;
+    mutable std::mutex mutex;
+    ZiString name;
+    // In the order they were set. Objects hold a handful of properties: one block of memory
+    // for them all, searched from the front, keeps making and dropping many objects cheap.
+    std::vector<Property> properties;
+    std::vector<ZiObjectBinding> outgoing;
+    std::vector<ZiObject*> incoming;
+    std::shared_ptr<ZiObjectLife> life;
+    ZiObject* prev = nullptr;
+    ZiObject* next = nullptr;
+};
+
+std::vector<ZiObjectPrivate::Property>::iterator ZiObjectPrivate::findProperty(
+    const ZiString& propertyName)
 {
-    m_properties.reserve(10);
-    m_properties.emplace_back("debug", ZiVariant(true));
+    return std::find_if(properties.begin(), properties.end(),
+        [&](const Property& p) { return p.first == propertyName; });
+}
+
+std::vector<ZiObjectPrivate::Property>::const_iterator ZiObjectPrivate::findProperty(
+    const ZiString& propertyName) const
+{
+    return std::find_if(properties.begin(), properties.end(),
+        [&](const Property& p) { return p.first == propertyName; });
+}
+
+ZiObject::ZiObject(const ZiString& name, bool service)
+    : d(std::make_unique<ZiObjectPrivate>(name, service))
+{
+    d->properties.reserve(10);
+    d->properties.emplace_back("debug", ZiVariant(true));
     link();
 }
 
@@ -113,16 +157,20 @@ ZiObject::~ZiObject()
     // Another thread may have read the name or properties just before handing the object over
     // for destruction through a channel the memory model does not see (a socket, a pipe):
     // taking the lock orders those reads before the members are destroyed.
-    std::lock_guard<std::mutex> guard(m_mutex);
+    std::lock_guard<std::mutex> guard(d->mutex);
 }
+
+const ZiMetaClass* ZiObject::metaClass() const { return d->meta.load(); }
+
+bool ZiObject::isService() const { return d->service; }
 
 void ZiObject::link()
 {
     ObjectList& list = objectList();
     std::lock_guard<std::mutex> guard(list.mutex);
-    m_prev = list.last;
+    d->prev = list.last;
     if (list.last)
-        list.last->m_next = this;
+        list.last->d->next = this;
     else
         list.first = this;
     list.last = this;
@@ -132,16 +180,16 @@ void ZiObject::unlink()
 {
     ObjectList& list = objectList();
     std::lock_guard<std::mutex> guard(list.mutex);
-    (m_prev ? m_prev->m_next : list.first) = m_next;
-    (m_next ? m_next->m_prev : list.last) = m_prev;
-    m_prev = m_next = nullptr;
+    (d->prev ? d->prev->d->next : list.first) = d->next;
+    (d->next ? d->next->d->prev : list.last) = d->prev;
+    d->prev = d->next = nullptr;
 }
 
 void ZiObject::forEachObject(const std::function<void(const ZiObject&)>& visit)
 {
     ObjectList& list = objectList();
     std::lock_guard<std::mutex> guard(list.mutex);
-    for (const ZiObject* o = list.first; o; o = o->m_next)
+    for (const ZiObject* o = list.first; o; o = o->d->next)
         visit(*o);
 }
 
@@ -159,62 +207,55 @@ void ZiObject::ziDeclareClass(const char* name, void (*registerMembers)(ZiMetaCl
         std::unique_lock<std::shared_mutex> write(handlerLock());
         ZiMetaClass*& slot = metaClasses()[std::string(key)];
         if (!slot) {
-            slot = new ZiMetaClass(name, m_meta.load());
+            slot = new ZiMetaClass(name, d->meta.load());
             if (registerMembers)
                 registerMembers(*slot);
         }
         meta = slot;
     }
-    m_meta.store(meta);
+    d->meta.store(meta);
 }
 
 ZiString ZiObject::name() const
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_name;
+    std::lock_guard<std::mutex> guard(d->mutex);
+    return d->name;
 }
 
 void ZiObject::setName(const ZiString& name)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_name = name;
-}
-
-// The property 'name', or the end; with m_mutex held.
-std::vector<ZiObject::Property>::iterator ZiObject::findProperty(const ZiString& name) const
-{
-    auto& properties = const_cast<std::vector<Property>&>(m_properties);
-    return std::find_if(
-        properties.begin(), properties.end(), [&](const Property& p) { return p.first == name; });
+    std::lock_guard<std::mutex> guard(d->mutex);
+    d->name = name;
 }
 
 void ZiObject::setProperty(const ZiString& name, const ZiVariant& value)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    const auto it = findProperty(name);
-    if (it != m_properties.end())
+    std::lock_guard<std::mutex> guard(d->mutex);
+    const auto it = d->findProperty(name);
+    if (it != d->properties.end())
         it->second = value;
     else
-        m_properties.emplace_back(name, value);
+        d->properties.emplace_back(name, value);
 }
 
 ZiVariant ZiObject::property(const ZiString& name) const
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    const auto it = findProperty(name);
-    return it != m_properties.end() ? it->second : ZiVariant();
+    std::lock_guard<std::mutex> guard(d->mutex);
+    const auto it = d->findProperty(name);
+    return it != d->properties.end() ? it->second : ZiVariant();
 }
 
 bool ZiObject::hasProperty(const ZiString& name) const
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return findProperty(name) != m_properties.end();
+    std::lock_guard<std::mutex> guard(d->mutex);
+    return d->findProperty(name) != d->properties.end();
 }
 
 std::vector<std::pair<ZiString, ZiVariant>> ZiObject::properties() const
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    std::vector<Property> sorted = m_properties;
+    std::lock_guard<std::mutex> guard(d->mutex);
+    using Property = ZiObjectPrivate::Property;
+    std::vector<Property> sorted = d->properties;
     std::sort(sorted.begin(), sorted.end(),
         [](const Property& a, const Property& b) { return a.first < b.first; });
     return sorted;
@@ -237,11 +278,11 @@ bool ZiObject::ziConnectU(ZiObject* source, const ZiString& event, ZiObject* rec
     if (!eventInfo || !handlerInfo || eventInfo->types != handlerInfo->types)
         return false;
     std::unique_lock<std::shared_mutex> write(handlerLock());
-    source->m_outgoing.push_back(
-        Binding { event, receiver, handlerObject, handlerInfo, handlerObject->m_life });
+    source->d->outgoing.push_back(
+        ZiObjectBinding { event, receiver, handlerObject, handlerInfo, handlerObject->d->life });
     for (ZiObject* end : { receiver, handlerObject })
         if (end != source)
-            end->m_incoming.push_back(source);
+            end->d->incoming.push_back(source);
     return true;
 }
 
@@ -251,10 +292,10 @@ bool ZiObject::ziDisconnectU(
     if (!source)
         return false;
     std::unique_lock<std::shared_mutex> write(handlerLock());
-    auto& out = source->m_outgoing;
+    auto& out = source->d->outgoing;
     const auto before = out.size();
     out.erase(std::remove_if(out.begin(), out.end(),
-                  [&](const Binding& b) {
+                  [&](const ZiObjectBinding& b) {
                       return b.event == event && b.receiver == receiver
                           && b.handler->name == handler;
                   }),
@@ -266,7 +307,7 @@ std::vector<ZiObject::Connection> ZiObject::connections() const
 {
     std::shared_lock<std::shared_mutex> read(handlerLock());
     std::vector<Connection> list;
-    for (const Binding& b : m_outgoing)
+    for (const ZiObjectBinding& b : d->outgoing)
         list.push_back(
             { b.event, b.handlerObject->className(), b.handlerObject->name(), b.handler->name });
     return list;
@@ -276,39 +317,39 @@ void ZiObject::ziDisconnectAll()
 {
     {
         std::unique_lock<std::shared_mutex> write(handlerLock());
-        for (ZiObject* source : m_incoming) {
-            auto& out = source->m_outgoing;
+        for (ZiObject* source : d->incoming) {
+            auto& out = source->d->outgoing;
             out.erase(std::remove_if(out.begin(), out.end(),
-                          [this](const Binding& b) {
+                          [this](const ZiObjectBinding& b) {
                               return b.receiver == this || b.handlerObject == this;
                           }),
                 out.end());
         }
-        m_incoming.clear();
-        for (const Binding& b : m_outgoing)
+        d->incoming.clear();
+        for (const ZiObjectBinding& b : d->outgoing)
             for (ZiObject* end : { b.receiver, b.handlerObject }) {
-                auto& in = end->m_incoming;
+                auto& in = end->d->incoming;
                 auto it = std::find(in.begin(), in.end(), this);
                 if (it != in.end())
                     in.erase(it);
             }
-        m_outgoing.clear();
+        d->outgoing.clear();
     }
-    m_life->end();
+    d->life->end();
 }
 
 int ZiObject::raiseEvent(
     const ZiString& event, void** argv, const std::type_index* types, std::size_t count)
 {
-    std::vector<Binding> targets;
+    std::vector<ZiObjectBinding> targets;
     {
         std::shared_lock<std::shared_mutex> read(handlerLock());
-        for (const Binding& b : m_outgoing)
+        for (const ZiObjectBinding& b : d->outgoing)
             if (b.event == event)
                 targets.push_back(b);
     }
     int ran = 0;
-    for (const Binding& b : targets) {
+    for (const ZiObjectBinding& b : targets) {
         if (b.handler->types.size() != count
             || !std::equal(b.handler->types.begin(), b.handler->types.end(), types))
             continue;

@@ -1,8 +1,12 @@
 #include "zim/zipacketextractor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -39,8 +43,44 @@ std::size_t resumeAt(std::size_t scan, std::size_t size, std::size_t length)
 
 } // namespace
 
+class ZiPacketExtractorPrivate {
+public:
+    struct Settings {
+        ZiPacketExtractor::SplitMode mode = ZiPacketExtractor::None;
+        std::vector<std::uint8_t> header;
+        std::vector<std::uint8_t> footer;
+        double timeout = 0;
+        int packetSize = 0;
+        int payloadSize = 0;
+        int bufferLimit = ZiPacketExtractor::defaultBufferLimit;
+    };
+
+    mutable std::mutex settingsMutex;
+    Settings settings;
+    // Counts changes of the settings; a write that sees a new count starts the stream anew.
+    std::atomic<unsigned> generation { 0 };
+    // Held while bytes are cut and packets raised; guards everything below.
+    std::mutex streamMutex;
+    std::condition_variable wake;
+    Settings active;
+    unsigned activeGeneration = ~0u;
+    std::vector<std::uint8_t> buffer;
+    // Where the search resumes, from the start of the buffered bytes, and whether a header
+    // has been found for the packet being gathered.
+    std::size_t scan = 0;
+    bool inPacket = false;
+    // What is left of a packet that outgrew the buffer: a count of bytes, or up to a footer.
+    std::size_t skip = 0;
+    bool skipToFooter = false;
+    std::int64_t lastByteNs = 0;
+    std::atomic<long long> dropped { 0 };
+    std::atomic<long long> packets { 0 };
+    std::atomic<int> buffered { 0 };
+};
+
 ZiPacketExtractor::ZiPacketExtractor(const ZiString& name, SplitMode mode)
     : ZiIODevice(name, false)
+    , d(std::make_unique<ZiPacketExtractorPrivate>())
 {
     ziDeclareClass("ZiPacketExtractor", [](ZiMetaClass& c) {
         c.event<unsigned char*, int>(
@@ -48,7 +88,7 @@ ZiPacketExtractor::ZiPacketExtractor(const ZiString& name, SplitMode mode)
         c.handler(
             "feed", "void", { { "uchar *", "data" }, { "int", "size" } }, &ZiPacketExtractor::feed);
     });
-    m_settings.mode = mode;
+    d->settings.mode = mode;
     setProperty("splitMode", static_cast<int>(mode));
     setProperty("timeout", 0.0);
     setProperty("packetSize", 0);
@@ -62,6 +102,17 @@ ZiPacketExtractor::~ZiPacketExtractor()
     ziDisconnectAll();
     ZiThread::stop();
     wait();
+}
+
+long long ZiPacketExtractor::droppedBytes() const { return d->dropped.load(); }
+
+long long ZiPacketExtractor::packetCount() const { return d->packets.load(); }
+
+int ZiPacketExtractor::bufferedBytes() const { return d->buffered.load(); }
+
+void ZiPacketExtractor::drop(std::size_t bytes)
+{
+    d->dropped.fetch_add(static_cast<long long>(bytes));
 }
 
 ZiString ZiPacketExtractor::splitModeName(int mode)
@@ -83,8 +134,8 @@ bool ZiPacketExtractor::splitModeFromText(const ZiString& text, SplitMode* mode)
 void ZiPacketExtractor::setSplitMode(SplitMode mode)
 {
     {
-        std::lock_guard<std::mutex> guard(m_settingsMutex);
-        m_settings.mode = mode;
+        std::lock_guard<std::mutex> guard(d->settingsMutex);
+        d->settings.mode = mode;
     }
     setProperty("splitMode", static_cast<int>(mode));
     settingsChanged();
@@ -92,15 +143,15 @@ void ZiPacketExtractor::setSplitMode(SplitMode mode)
 
 ZiPacketExtractor::SplitMode ZiPacketExtractor::splitMode() const
 {
-    std::lock_guard<std::mutex> guard(m_settingsMutex);
-    return m_settings.mode;
+    std::lock_guard<std::mutex> guard(d->settingsMutex);
+    return d->settings.mode;
 }
 
 void ZiPacketExtractor::setHeader(const ZiByteArray& header)
 {
     {
-        std::lock_guard<std::mutex> guard(m_settingsMutex);
-        m_settings.header.assign(header.data(), header.data() + header.size());
+        std::lock_guard<std::mutex> guard(d->settingsMutex);
+        d->settings.header.assign(header.data(), header.data() + header.size());
     }
     setProperty("header", header.toEscapedString());
     settingsChanged();
@@ -108,15 +159,15 @@ void ZiPacketExtractor::setHeader(const ZiByteArray& header)
 
 ZiByteArray ZiPacketExtractor::header() const
 {
-    std::lock_guard<std::mutex> guard(m_settingsMutex);
-    return ZiByteArray(m_settings.header.data(), m_settings.header.size());
+    std::lock_guard<std::mutex> guard(d->settingsMutex);
+    return ZiByteArray(d->settings.header.data(), d->settings.header.size());
 }
 
 void ZiPacketExtractor::setFooter(const ZiByteArray& footer)
 {
     {
-        std::lock_guard<std::mutex> guard(m_settingsMutex);
-        m_settings.footer.assign(footer.data(), footer.data() + footer.size());
+        std::lock_guard<std::mutex> guard(d->settingsMutex);
+        d->settings.footer.assign(footer.data(), footer.data() + footer.size());
     }
     setProperty("footer", footer.toEscapedString());
     settingsChanged();
@@ -124,27 +175,27 @@ void ZiPacketExtractor::setFooter(const ZiByteArray& footer)
 
 ZiByteArray ZiPacketExtractor::footer() const
 {
-    std::lock_guard<std::mutex> guard(m_settingsMutex);
-    return ZiByteArray(m_settings.footer.data(), m_settings.footer.size());
+    std::lock_guard<std::mutex> guard(d->settingsMutex);
+    return ZiByteArray(d->settings.footer.data(), d->settings.footer.size());
 }
 
 double ZiPacketExtractor::timeout() const
 {
-    std::lock_guard<std::mutex> guard(m_settingsMutex);
-    return m_settings.timeout;
+    std::lock_guard<std::mutex> guard(d->settingsMutex);
+    return d->settings.timeout;
 }
 
 int ZiPacketExtractor::packetSize() const
 {
-    std::lock_guard<std::mutex> guard(m_settingsMutex);
-    return m_settings.packetSize;
+    std::lock_guard<std::mutex> guard(d->settingsMutex);
+    return d->settings.packetSize;
 }
 
 void ZiPacketExtractor::setPayloadSize(int size)
 {
     {
-        std::lock_guard<std::mutex> guard(m_settingsMutex);
-        m_settings.payloadSize = size;
+        std::lock_guard<std::mutex> guard(d->settingsMutex);
+        d->settings.payloadSize = size;
     }
     setProperty("payloadSize", size);
     settingsChanged();
@@ -152,15 +203,15 @@ void ZiPacketExtractor::setPayloadSize(int size)
 
 int ZiPacketExtractor::payloadSize() const
 {
-    std::lock_guard<std::mutex> guard(m_settingsMutex);
-    return m_settings.payloadSize;
+    std::lock_guard<std::mutex> guard(d->settingsMutex);
+    return d->settings.payloadSize;
 }
 
 void ZiPacketExtractor::setBufferLimit(int bytes)
 {
     {
-        std::lock_guard<std::mutex> guard(m_settingsMutex);
-        m_settings.bufferLimit = bytes < 1 ? defaultBufferLimit : bytes;
+        std::lock_guard<std::mutex> guard(d->settingsMutex);
+        d->settings.bufferLimit = bytes < 1 ? defaultBufferLimit : bytes;
     }
     setProperty("bufferLimit", bytes < 1 ? defaultBufferLimit : bytes);
     settingsChanged();
@@ -168,19 +219,19 @@ void ZiPacketExtractor::setBufferLimit(int bytes)
 
 int ZiPacketExtractor::bufferLimit() const
 {
-    std::lock_guard<std::mutex> guard(m_settingsMutex);
-    return m_settings.bufferLimit;
+    std::lock_guard<std::mutex> guard(d->settingsMutex);
+    return d->settings.bufferLimit;
 }
 
 void ZiPacketExtractor::changeProperty(const ZiString& name)
 {
     const ZiVariant value = property(name);
     {
-        std::lock_guard<std::mutex> guard(m_settingsMutex);
+        std::lock_guard<std::mutex> guard(d->settingsMutex);
         if (name == "timeout")
-            m_settings.timeout = value.toDouble();
+            d->settings.timeout = value.toDouble();
         else if (name == "packetSize")
-            m_settings.packetSize = value.toInt();
+            d->settings.packetSize = value.toInt();
         else
             return;
     }
@@ -189,45 +240,45 @@ void ZiPacketExtractor::changeProperty(const ZiString& name)
 
 void ZiPacketExtractor::settingsChanged()
 {
-    m_generation.fetch_add(1);
+    d->generation.fetch_add(1);
     // A Timeout thread waiting on a long timeout takes the new one. Without the stream lock: a
     // packet handler may change the settings while the stream is held; a wake-up lost this way
     // costs the Timeout thread no more than its longest wait.
-    m_wake.notify_all();
+    d->wake.notify_all();
 }
 
 // Takes the settings the next bytes are cut with, resolving the modes that empty parameters
 // reduce to another one. Called with the stream held.
 void ZiPacketExtractor::resetStream()
 {
-    const unsigned generation = m_generation.load();
+    const unsigned generation = d->generation.load();
     {
-        std::lock_guard<std::mutex> guard(m_settingsMutex);
-        m_active = m_settings;
+        std::lock_guard<std::mutex> guard(d->settingsMutex);
+        d->active = d->settings;
     }
-    m_activeGeneration = generation;
-    SplitMode& mode = m_active.mode;
-    const bool noHeader = m_active.header.empty();
-    const bool noFooter = m_active.footer.empty();
+    d->activeGeneration = generation;
+    SplitMode& mode = d->active.mode;
+    const bool noHeader = d->active.header.empty();
+    const bool noFooter = d->active.footer.empty();
     if (mode == HeaderAndFooter && noHeader)
         mode = Footer;
     else if (mode == HeaderAndFooter && noFooter)
         mode = Header;
     if ((mode == Header && noHeader) || (mode == Footer && noFooter)
-        || (mode == Size && m_active.packetSize <= 0)
-        || (mode == Timeout && !(m_active.timeout > 0)) || mode < None || mode > Timeout)
+        || (mode == Size && d->active.packetSize <= 0)
+        || (mode == Timeout && !(d->active.timeout > 0)) || mode < None || mode > Timeout)
         mode = None;
     // Far beyond any gap a stream can mean, and within the clock's range.
-    m_active.timeout = std::min(m_active.timeout, 1e9);
-    m_active.bufferLimit = std::max<int>(m_active.bufferLimit,
-        static_cast<int>(std::max(m_active.header.size(), m_active.footer.size())));
-    drop(m_buffer.size());
-    m_buffer.clear();
-    m_buffered.store(0);
-    m_scan = 0;
-    m_inPacket = false;
-    m_skip = 0;
-    m_skipToFooter = false;
+    d->active.timeout = std::min(d->active.timeout, 1e9);
+    d->active.bufferLimit = std::max<int>(d->active.bufferLimit,
+        static_cast<int>(std::max(d->active.header.size(), d->active.footer.size())));
+    drop(d->buffer.size());
+    d->buffer.clear();
+    d->buffered.store(0);
+    d->scan = 0;
+    d->inPacket = false;
+    d->skip = 0;
+    d->skipToFooter = false;
 }
 
 int ZiPacketExtractor::write(const void* data, int size)
@@ -237,11 +288,11 @@ int ZiPacketExtractor::write(const void* data, int size)
     if (size == 0)
         return 0;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::unique_lock<std::mutex> guard(m_streamMutex);
-    if (m_activeGeneration != m_generation.load())
+    std::unique_lock<std::mutex> guard(d->streamMutex);
+    if (d->activeGeneration != d->generation.load())
         resetStream();
     const auto length = static_cast<std::size_t>(size);
-    switch (m_active.mode) {
+    switch (d->active.mode) {
     case None:
         raisePacket(bytes, length);
         break;
@@ -251,7 +302,7 @@ int ZiPacketExtractor::write(const void* data, int size)
     default:
         cutStream(bytes, length);
     }
-    m_buffered.store(static_cast<int>(m_buffer.size()));
+    d->buffered.store(static_cast<int>(d->buffer.size()));
     return size;
 }
 
@@ -262,28 +313,28 @@ void ZiPacketExtractor::cutStream(const std::uint8_t* bytes, std::size_t size)
 {
     constexpr std::size_t step = 4096;
     while (size > 0) {
-        if (m_buffer.empty()) {
+        if (d->buffer.empty()) {
             const std::size_t consumed = cut(bytes, size);
-            m_buffer.assign(bytes + consumed, bytes + size);
+            d->buffer.assign(bytes + consumed, bytes + size);
             size = 0;
         } else {
             const std::size_t taken = std::min(size, step);
-            const std::size_t before = m_buffer.size();
-            m_buffer.insert(m_buffer.end(), bytes, bytes + taken);
-            const std::size_t consumed = cut(m_buffer.data(), m_buffer.size());
+            const std::size_t before = d->buffer.size();
+            d->buffer.insert(d->buffer.end(), bytes, bytes + taken);
+            const std::size_t consumed = cut(d->buffer.data(), d->buffer.size());
             std::size_t used = taken;
             if (consumed >= before) {
                 // What is left of the step lies in 'bytes' as well: it is cut there.
                 used = consumed - before;
-                m_buffer.clear();
+                d->buffer.clear();
             } else {
-                m_buffer.erase(
-                    m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(consumed));
+                d->buffer.erase(
+                    d->buffer.begin(), d->buffer.begin() + static_cast<std::ptrdiff_t>(consumed));
             }
             bytes += used;
             size -= used;
         }
-        if (m_buffer.size() > static_cast<std::size_t>(m_active.bufferLimit))
+        if (d->buffer.size() > static_cast<std::size_t>(d->active.bufferLimit))
             discardOverflow();
     }
 }
@@ -293,58 +344,58 @@ void ZiPacketExtractor::cutStream(const std::uint8_t* bytes, std::size_t size)
 // into writes.
 void ZiPacketExtractor::discardOverflow()
 {
-    const std::size_t buffered = m_buffer.size();
+    const std::size_t buffered = d->buffer.size();
     std::size_t keep = 0;
-    switch (m_active.mode) {
+    switch (d->active.mode) {
     case Size:
-        m_skip = static_cast<std::size_t>(m_active.packetSize) - buffered;
+        d->skip = static_cast<std::size_t>(d->active.packetSize) - buffered;
         break;
     case Header:
-        if (m_active.payloadSize > 0)
-            m_skip = m_active.header.size() + static_cast<std::size_t>(m_active.payloadSize)
+        if (d->active.payloadSize > 0)
+            d->skip = d->active.header.size() + static_cast<std::size_t>(d->active.payloadSize)
                 - buffered;
         else
-            keep = m_active.header.size() - 1; // the packet ends at a header that may begin here
+            keep = d->active.header.size() - 1; // the packet ends at a header that may begin here
         break;
     default:
-        keep = m_active.footer.size() - 1;
-        m_skipToFooter = true;
+        keep = d->active.footer.size() - 1;
+        d->skipToFooter = true;
     }
     keep = std::min(keep, buffered);
     drop(buffered - keep);
-    m_buffer.erase(m_buffer.begin(), m_buffer.end() - static_cast<std::ptrdiff_t>(keep));
-    m_inPacket = false;
-    m_scan = 0;
+    d->buffer.erase(d->buffer.begin(), d->buffer.end() - static_cast<std::ptrdiff_t>(keep));
+    d->inPacket = false;
+    d->scan = 0;
 }
 
 void ZiPacketExtractor::gatherForTimeout(const std::uint8_t* bytes, std::size_t size)
 {
-    const auto limit = static_cast<std::size_t>(m_active.bufferLimit);
+    const auto limit = static_cast<std::size_t>(d->active.bufferLimit);
     while (size > 0) {
-        const std::size_t room = limit - m_buffer.size();
+        const std::size_t room = limit - d->buffer.size();
         const std::size_t taken = std::min(room, size);
-        m_buffer.insert(m_buffer.end(), bytes, bytes + taken);
+        d->buffer.insert(d->buffer.end(), bytes, bytes + taken);
         bytes += taken;
         size -= taken;
-        if (m_buffer.size() >= limit) {
-            raisePacket(m_buffer.data(), m_buffer.size());
-            m_buffer.clear();
+        if (d->buffer.size() >= limit) {
+            raisePacket(d->buffer.data(), d->buffer.size());
+            d->buffer.clear();
         }
     }
-    m_lastByteNs = nowNs();
+    d->lastByteNs = nowNs();
     ensureTimeoutThread();
-    m_wake.notify_all();
+    d->wake.notify_all();
 }
 
 std::size_t ZiPacketExtractor::cut(const std::uint8_t* data, std::size_t size)
 {
     std::size_t start = 0;
-    if (m_skip > 0) {
-        start = std::min(m_skip, size);
-        m_skip -= start;
+    if (d->skip > 0) {
+        start = std::min(d->skip, size);
+        d->skip -= start;
         drop(start);
     }
-    switch (m_active.mode) {
+    switch (d->active.mode) {
     case Header:
         return start + cutHeader(data + start, size - start, false);
     case HeaderAndFooter:
@@ -361,68 +412,68 @@ std::size_t ZiPacketExtractor::cut(const std::uint8_t* data, std::size_t size)
 // Drops bytes up to and with the next footer; false while none has come.
 bool ZiPacketExtractor::skipToFooter(const std::uint8_t* data, std::size_t size, std::size_t* start)
 {
-    const std::vector<std::uint8_t>& footer = m_active.footer;
-    const std::size_t at = findBytes(data, size, *start + m_scan, footer);
+    const std::vector<std::uint8_t>& footer = d->active.footer;
+    const std::size_t at = findBytes(data, size, *start + d->scan, footer);
     if (at == size) {
         const std::size_t keep = std::min(size - *start, footer.size() - 1);
         drop(size - *start - keep);
         *start = size - keep;
-        m_scan = 0;
+        d->scan = 0;
         return false;
     }
     drop(at + footer.size() - *start);
     *start = at + footer.size();
-    m_scan = 0;
-    m_skipToFooter = false;
+    d->scan = 0;
+    d->skipToFooter = false;
     return true;
 }
 
 std::size_t ZiPacketExtractor::cutHeader(
     const std::uint8_t* data, std::size_t size, bool untilFooter)
 {
-    const std::vector<std::uint8_t>& header = m_active.header;
-    const std::vector<std::uint8_t>& footer = m_active.footer;
+    const std::vector<std::uint8_t>& header = d->active.header;
+    const std::vector<std::uint8_t>& footer = d->active.footer;
     std::size_t start = 0;
     for (;;) {
-        if (m_skipToFooter && !skipToFooter(data, size, &start))
+        if (d->skipToFooter && !skipToFooter(data, size, &start))
             return start;
-        std::size_t scan = start + m_scan;
-        if (!m_inPacket) {
+        std::size_t scan = start + d->scan;
+        if (!d->inPacket) {
             const std::size_t at = findBytes(data, size, scan, header);
             if (at == size) {
                 // Only the last bytes can still begin a header.
                 const std::size_t keep = std::min(size - start, header.size() - 1);
                 drop(size - start - keep);
-                m_scan = 0;
+                d->scan = 0;
                 return size - keep;
             }
             drop(at - start);
             start = at;
             scan = at + header.size();
-            m_inPacket = true;
+            d->inPacket = true;
         }
         std::size_t end = size;
         if (untilFooter) {
             const std::size_t at = findBytes(data, size, scan, footer);
             if (at == size) {
-                m_scan = resumeAt(scan, size, footer.size()) - start;
+                d->scan = resumeAt(scan, size, footer.size()) - start;
                 return start;
             }
             end = at + footer.size();
-            m_inPacket = false;
-        } else if (m_active.payloadSize > 0) {
+            d->inPacket = false;
+        } else if (d->active.payloadSize > 0) {
             const std::size_t whole
-                = header.size() + static_cast<std::size_t>(m_active.payloadSize);
+                = header.size() + static_cast<std::size_t>(d->active.payloadSize);
             if (size - start < whole) {
-                m_scan = 0;
+                d->scan = 0;
                 return start;
             }
             end = start + whole;
-            m_inPacket = false;
+            d->inPacket = false;
         } else {
             const std::size_t at = findBytes(data, size, scan, header);
             if (at == size) {
-                m_scan = resumeAt(scan, size, header.size()) - start;
+                d->scan = resumeAt(scan, size, header.size()) - start;
                 return start;
             }
             // The next header begins the next packet.
@@ -430,33 +481,33 @@ std::size_t ZiPacketExtractor::cutHeader(
         }
         raisePacket(data + start, end - start);
         start = end;
-        m_scan = m_inPacket ? header.size() : 0;
+        d->scan = d->inPacket ? header.size() : 0;
     }
 }
 
 std::size_t ZiPacketExtractor::cutFooter(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<std::uint8_t>& footer = m_active.footer;
+    const std::vector<std::uint8_t>& footer = d->active.footer;
     std::size_t start = 0;
     for (;;) {
-        if (m_skipToFooter && !skipToFooter(data, size, &start))
+        if (d->skipToFooter && !skipToFooter(data, size, &start))
             return start;
-        const std::size_t scan = start + m_scan;
+        const std::size_t scan = start + d->scan;
         const std::size_t at = findBytes(data, size, scan, footer);
         if (at == size) {
-            m_scan = resumeAt(scan, size, footer.size()) - start;
+            d->scan = resumeAt(scan, size, footer.size()) - start;
             return start;
         }
         const std::size_t end = at + footer.size();
         raisePacket(data + start, end - start);
         start = end;
-        m_scan = 0;
+        d->scan = 0;
     }
 }
 
 std::size_t ZiPacketExtractor::cutSize(const std::uint8_t* data, std::size_t size)
 {
-    const auto packet = static_cast<std::size_t>(m_active.packetSize);
+    const auto packet = static_cast<std::size_t>(d->active.packetSize);
     std::size_t start = 0;
     while (size - start >= packet) {
         raisePacket(data + start, packet);
@@ -467,11 +518,11 @@ std::size_t ZiPacketExtractor::cutSize(const std::uint8_t* data, std::size_t siz
 
 void ZiPacketExtractor::raisePacket(const std::uint8_t* data, std::size_t size)
 {
-    if (size > static_cast<std::size_t>(m_active.bufferLimit)) {
+    if (size > static_cast<std::size_t>(d->active.bufferLimit)) {
         drop(size);
         return;
     }
-    m_packets.fetch_add(1);
+    d->packets.fetch_add(1);
     raise("threadedReadEvent", const_cast<unsigned char*>(data), static_cast<int>(size));
 }
 
@@ -482,10 +533,10 @@ void ZiPacketExtractor::close()
     ZiThread::stop();
     wait();
     {
-        std::lock_guard<std::mutex> guard(m_streamMutex);
-        m_activeGeneration = ~0u;
-        m_buffer.clear();
-        m_buffered.store(0);
+        std::lock_guard<std::mutex> guard(d->streamMutex);
+        d->activeGeneration = ~0u;
+        d->buffer.clear();
+        d->buffered.store(0);
     }
 }
 
@@ -497,32 +548,32 @@ void ZiPacketExtractor::ensureTimeoutThread()
 
 void ZiPacketExtractor::stopRequested()
 {
-    std::lock_guard<std::mutex> guard(m_streamMutex);
-    m_wake.notify_all();
+    std::lock_guard<std::mutex> guard(d->streamMutex);
+    d->wake.notify_all();
 }
 
 void ZiPacketExtractor::run()
 {
-    std::unique_lock<std::mutex> guard(m_streamMutex);
+    std::unique_lock<std::mutex> guard(d->streamMutex);
     while (!isStopRequested()) {
-        if (m_activeGeneration != m_generation.load())
+        if (d->activeGeneration != d->generation.load())
             resetStream();
-        if (m_active.mode != Timeout)
+        if (d->active.mode != Timeout)
             return;
-        if (m_buffer.empty()) {
-            m_wake.wait(guard);
+        if (d->buffer.empty()) {
+            d->wake.wait(guard);
             continue;
         }
         const auto gap
-            = std::chrono::nanoseconds(static_cast<std::int64_t>(m_active.timeout * 1e6));
-        const std::int64_t due = m_lastByteNs + gap.count();
+            = std::chrono::nanoseconds(static_cast<std::int64_t>(d->active.timeout * 1e6));
+        const std::int64_t due = d->lastByteNs + gap.count();
         const std::int64_t now = nowNs();
         if (now < due) {
-            m_wake.wait_for(guard, std::chrono::nanoseconds(std::min(due - now, longestWaitNs)));
+            d->wake.wait_for(guard, std::chrono::nanoseconds(std::min(due - now, longestWaitNs)));
             continue;
         }
-        raisePacket(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-        m_buffered.store(0);
+        raisePacket(d->buffer.data(), d->buffer.size());
+        d->buffer.clear();
+        d->buffered.store(0);
     }
 }

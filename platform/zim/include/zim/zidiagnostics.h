@@ -5,10 +5,10 @@
 #include "zim/ziobject.h"
 #include "zim/zithread.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
+
+class ZiDiagnosticsPrivate;
 
 // Watches the data of one device or filter: it counts what arrives through its handler
 // "dataReceived" (data, size), bound to the watched object's "threadedReadEvent", and while
@@ -30,7 +30,7 @@ public:
     // Milliseconds; 0 or less turns the watching of silence off. Stores the property
     // "disconnectTimeout" and applies it.
     void setDisconnectTimeout(float msec);
-    float disconnectTimeout() const { return m_timeoutMs.load(); }
+    float disconnectTimeout() const;
     // Applies the "disconnectTimeout" property.
     void changeDisconnectTimeout();
 
@@ -38,10 +38,10 @@ public:
     void stop();
     bool isWatching() const { return isRunning() && !isStopRequested(); }
 
-    Quality quality() const { return static_cast<Quality>(m_quality.load()); }
-    bool isSilent() const { return m_silent.load(); }
-    long long bytes() const { return m_bytes.load(); }
-    long long chunks() const { return m_chunks.load(); }
+    Quality quality() const;
+    bool isSilent() const;
+    long long bytes() const;
+    long long chunks() const;
 
     void dataReceived(unsigned char* data, int size);
 
@@ -51,13 +51,5 @@ private:
     void setQuality(Quality quality);
     void reportSilence(std::int64_t spanNs);
 
-    std::atomic<float> m_timeoutMs { 0 };
-    std::atomic<int> m_quality { Unknown };
-    std::atomic<bool> m_silent { false };
-    std::atomic<long long> m_bytes { 0 };
-    std::atomic<long long> m_chunks { 0 };
-    std::atomic<std::int64_t> m_lastDataNs { 0 };
-    std::mutex m_mutex;
-    std::mutex m_eventMutex;
-    std::condition_variable m_wake;
+    std::unique_ptr<ZiDiagnosticsPrivate> d;
 };

@@ -5,7 +5,9 @@
 #include "zim/zibytearray.h"
 #include "zim/ziobject.h"
 
-#include <atomic>
+#include <memory>
+
+class ZiIODevicePrivate;
 
 // The base of the core library's devices: an open mode, a path, and a write operation.
 // Raises "closed" when it is closed.
@@ -17,8 +19,8 @@ public:
     explicit ZiIODevice(const ZiString& name = ZiString(), bool service = false);
     ~ZiIODevice() override;
 
-    bool isOpen() const { return m_mode != NotOpen; }
-    int mode() const { return m_mode; }
+    bool isOpen() const;
+    int mode() const;
     ZiString path() const { return property("path").toString(); }
     void setPath(const ZiString& path) { setProperty("path", path); }
 
@@ -31,11 +33,10 @@ public:
     virtual int read(void* data, int size);
 
 protected:
-    void setMode(int mode) { m_mode = mode; }
+    void setMode(int mode);
     // Sets NotOpen and returns the mode it replaced, in one step.
-    int takeMode() { return m_mode.exchange(NotOpen); }
+    int takeMode();
 
 private:
-    // Devices with threads of their own read and change it from more than one thread.
-    std::atomic<int> m_mode { NotOpen };
+    std::unique_ptr<ZiIODevicePrivate> d;
 };

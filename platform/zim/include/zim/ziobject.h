@@ -7,15 +7,13 @@
 #include "zim/zistring.h"
 #include "zim/zivariant.h"
 
-#include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
-struct ZiObjectLife;
+class ZiObjectPrivate;
 
 // The base object of the core library: a name, named properties, and events bound by name
 // to the event handlers of other objects.
@@ -39,12 +37,12 @@ public:
     ZiObject(const ZiObject&) = delete;
     ZiObject& operator=(const ZiObject&) = delete;
 
-    const ZiMetaClass* metaClass() const { return m_meta.load(); }
+    const ZiMetaClass* metaClass() const;
     ZiString className() const { return metaClass()->name(); }
     ZiString name() const;
     void setName(const ZiString& name);
     // Service objects are the ones the library creates for its own work.
-    bool isService() const { return m_service; }
+    bool isService() const;
 
     void setProperty(const ZiString& name, const ZiVariant& value);
     ZiVariant property(const ZiString& name) const;
@@ -87,24 +85,10 @@ protected:
     void ziDisconnectAll();
 
 private:
-    struct Binding;
     int raiseEvent(
         const ZiString& event, void** argv, const std::type_index* types, std::size_t count);
     void link();
     void unlink();
 
-    std::atomic<const ZiMetaClass*> m_meta;
-    const bool m_service;
-    mutable std::mutex m_mutex;
-    ZiString m_name;
-    using Property = std::pair<ZiString, ZiVariant>;
-    // In the order they were set. Objects hold a handful of properties: one block of memory
-    // for them all, searched from the front, keeps making and dropping many objects cheap.
-    std::vector<Property> m_properties;
-    std::vector<Property>::iterator findProperty(const ZiString& name) const;
-    std::vector<Binding> m_outgoing;
-    std::vector<ZiObject*> m_incoming;
-    std::shared_ptr<ZiObjectLife> m_life;
-    ZiObject* m_prev = nullptr;
-    ZiObject* m_next = nullptr;
+    std::unique_ptr<ZiObjectPrivate> d;
 };

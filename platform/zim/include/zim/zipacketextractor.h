@@ -6,11 +6,10 @@
 #include "zim/ziiodevice.h"
 #include "zim/zithread.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <vector>
+#include <memory>
+
+class ZiPacketExtractorPrivate;
 
 // Cuts the byte stream written into it into packets. Bytes go in through write() or the
 // handler "feed" (data, size), from any number of sources and threads; each packet comes out
@@ -80,10 +79,10 @@ public:
     int bufferLimit() const;
 
     // Bytes dropped so far: outside packets, or in packets that outgrew the buffer limit.
-    long long droppedBytes() const { return m_dropped.load(); }
-    long long packetCount() const { return m_packets.load(); }
+    long long droppedBytes() const;
+    long long packetCount() const;
     // Bytes held for a packet not yet complete; never above the buffer limit after a write.
-    int bufferedBytes() const { return m_buffered.load(); }
+    int bufferedBytes() const;
 
     // Feeds bytes into the stream; returns 'size'. An extractor needs no open() for it.
     int write(const void* data, int size) override;
@@ -99,16 +98,6 @@ protected:
     void changeProperty(const ZiString& name);
 
 private:
-    struct Settings {
-        SplitMode mode = None;
-        std::vector<std::uint8_t> header;
-        std::vector<std::uint8_t> footer;
-        double timeout = 0;
-        int packetSize = 0;
-        int payloadSize = 0;
-        int bufferLimit = defaultBufferLimit;
-    };
-
     void run() override;
     void stopRequested() override;
     void settingsChanged();
@@ -124,29 +113,7 @@ private:
     std::size_t cutSize(const std::uint8_t* data, std::size_t size);
     bool skipToFooter(const std::uint8_t* data, std::size_t size, std::size_t* start);
     void raisePacket(const std::uint8_t* data, std::size_t size);
-    void drop(std::size_t bytes) { m_dropped.fetch_add(static_cast<long long>(bytes)); }
+    void drop(std::size_t bytes);
 
-    mutable std::mutex m_settingsMutex;
-    Settings m_settings;
-    // Counts changes of the settings; a write that sees a new count starts the stream anew.
-    std::atomic<unsigned> m_generation { 0 };
-
-    // Held while bytes are cut and packets raised; guards everything below.
-    std::mutex m_streamMutex;
-    std::condition_variable m_wake;
-    Settings m_active;
-    unsigned m_activeGeneration = ~0u;
-    std::vector<std::uint8_t> m_buffer;
-    // Where the search resumes, from the start of the buffered bytes, and whether a header
-    // has been found for the packet being gathered.
-    std::size_t m_scan = 0;
-    bool m_inPacket = false;
-    // What is left of a packet that outgrew the buffer: a count of bytes, or up to a footer.
-    std::size_t m_skip = 0;
-    bool m_skipToFooter = false;
-    std::int64_t m_lastByteNs = 0;
-
-    std::atomic<long long> m_dropped { 0 };
-    std::atomic<long long> m_packets { 0 };
-    std::atomic<int> m_buffered { 0 };
+    std::unique_ptr<ZiPacketExtractorPrivate> d;
 };
