@@ -1,9 +1,11 @@
 #include "zim/ziconnection.h"
 
 #include "zim/zicout.h"
+#include "zim/zilogfilter.h"
 
 #include "zichannel.h"
 #include "ziconfigtext.h"
+#include "zilogcategory.h"
 #include "zisender.h"
 #include "zistreamdevice.h"
 #include "zitcpserverdevice.h"
@@ -57,7 +59,7 @@ constexpr const char* channelTargetHandler = "targetOpened";
 void bind(ZiObject* source, const char* event, ZiObject* receiver, const char* handler)
 {
     const bool bound = ZiObject::ziConnectU(source, event, receiver, receiver, handler);
-    if (!bound)
+    if (!bound && ziLogEnabled(ziLogCategory::connection))
         ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)
             << "ZiConnection: cannot bind event" << event << "of" << source->debugTag()
             << "to handler" << handler << "of" << receiver->debugTag();

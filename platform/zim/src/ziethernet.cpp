@@ -3,7 +3,9 @@
 #include "zim/zicout.h"
 #include "zim/zidevicepool.h"
 #include "zim/ziglobal.h"
+#include "zim/zilogfilter.h"
 
+#include "zilogcategory.h"
 #include "zinet.h"
 #include "ziuniquefd.h"
 
@@ -428,7 +430,7 @@ void ZiEthernet::releaseAccepted()
 
 void ZiEthernet::debugFailure(const char* what, int error)
 {
-    if (isDebug())
+    if (isDebug() && ziLogEnabled(ziLogCategory::net))
         ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)
             << "" << debugTag() << what << path() << ziNet::errorText(error);
 }

@@ -1,8 +1,10 @@
 #include "zistreamdevice.h"
 
 #include "zidevicesettings.h"
+#include "zilogcategory.h"
 #include "zim/zicout.h"
 #include "zim/zidevicepool.h"
+#include "zim/zilogfilter.h"
 #include "zinet.h"
 
 #include <cerrno>
@@ -317,7 +319,7 @@ void ZiStreamDevice::releaseDescriptor()
 
 void ZiStreamDevice::debugFailure(const char* what, int error)
 {
-    if (isDebug())
+    if (isDebug() && ziLogEnabled(ziLogCategory::device))
         ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)
             << "" << debugTag() << what << path() << ziNet::errorText(error);
 }

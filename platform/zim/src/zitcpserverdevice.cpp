@@ -1,8 +1,10 @@
 #include "zitcpserverdevice.h"
 
 #include "zidevicesettings.h"
+#include "zilogcategory.h"
 #include "zim/zicout.h"
 #include "zim/zidevicepool.h"
+#include "zim/zilogfilter.h"
 #include "zinet.h"
 
 #include <algorithm>
@@ -113,10 +115,11 @@ void ZiTcpServerDevice::run()
     while (!isStopRequested()) {
         const int fd = ziNet::listenStream(m_host, m_port).release();
         if (fd < 0) {
-            if (isDebug())
+            const int error = errno;
+            if (isDebug() && ziLogEnabled(ziLogCategory::device))
                 ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine)
                     << "" << debugTag() << "cannot listen, retrying:" << path()
-                    << ziNet::errorText(errno);
+                    << ziNet::errorText(error);
             if (!pause(reconnectInterval()))
                 break;
             continue;
