@@ -7,13 +7,15 @@
 #include "zim/zistring.h"
 #include "zim/zistringlist.h"
 
-// Console output of the core library. A ZiCout collects one message and writes it whole when
-// it is destroyed, so that messages of different threads never interleave:
-//     ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine) << tag << "server started" << address;
-// While the buffer is active, messages go into the buffer instead of the console.
+/// Console output of the core library. A ZiCout collects one message and writes it whole when
+/// it is destroyed, so that messages of different threads never interleave:
+///     ZiCout(ZiCout::AddSpaces | ZiCout::AddNewLine) << tag << "server started" << address;
+/// While the buffer is active, messages go into the buffer instead of the console.
 class ZIM_EXPORT ZiCout {
 public:
+    /// Control characters that can be written as items.
     enum SpecialChar { Null = 0, NewLine = 1, Tab = 2, Esc = 3, Quote = 4 };
+    /// Terminal actions that can be written as items.
     enum Action {
         Flush = 0,
         Backspace = 1,
@@ -23,8 +25,9 @@ public:
         SaveContol = 5,
         RestoreControl = 6
     };
-    // How items are joined: blanks between items, a line feed at the end, quotes around texts.
+    /// How items are joined: blanks between items, a line feed at the end, quotes around texts.
     enum Control { AddNone = 0, AddSpaces = 1, AddNewLine = 2, AddQuotes = 4, AddAll = -1 };
+    /// Number bases and terminal styles for the items that follow.
     enum Format {
         Bin = 1,
         Oct = 2,
@@ -54,37 +57,56 @@ public:
         Default = 67108864
     };
 
+    /// An empty message whose items are joined as 'control' (Control flags) says.
     explicit ZiCout(int control = AddNone);
     ~ZiCout();
     ZiCout(const ZiCout&) = delete;
     ZiCout& operator=(const ZiCout&) = delete;
 
+    /// Appends a text.
     ZiCout& operator<<(const char* text);
+    /// Appends a text.
     ZiCout& operator<<(const ZiString& text);
+    /// Appends the texts of a list.
     ZiCout& operator<<(const ZiStringList& list);
+    /// Appends bytes as text.
     ZiCout& operator<<(const ZiByteArray& bytes);
+    /// Appends bytes in hexadecimal.
     ZiCout& operator<<(const ZiHexBuffer& bytes);
+    /// Appends one character.
     ZiCout& operator<<(char c);
+    /// Appends "true" or "false".
     ZiCout& operator<<(bool value);
+    /// Appends a number in the current base.
     ZiCout& operator<<(int value) { return number(value); }
+    /// Appends a number in the current base.
     ZiCout& operator<<(long value) { return number(value); }
+    /// Appends a number in the current base.
     ZiCout& operator<<(long long value) { return number(value); }
+    /// Appends a number in the current base.
     ZiCout& operator<<(unsigned int value) { return unsignedNumber(value); }
+    /// Appends a number in the current base.
     ZiCout& operator<<(unsigned long value) { return unsignedNumber(value); }
+    /// Appends a number in the current base.
     ZiCout& operator<<(unsigned long long value) { return unsignedNumber(value); }
+    /// Appends a floating-point number.
     ZiCout& operator<<(double value);
+    /// Appends an address in hexadecimal.
     ZiCout& operator<<(const void* pointer);
+    /// Appends a control character.
     ZiCout& operator<<(SpecialChar c);
+    /// Appends a terminal action; Flush writes what is collected at once.
     ZiCout& operator<<(Action action);
-    // Base flags change how the following numbers are written; style flags apply to the
-    // following items on a terminal; Default resets both.
+    /// Base flags change how the following numbers are written; style flags apply to the
+    /// following items on a terminal; Default resets both.
     ZiCout& operator<<(Format format);
 
-    // Diverts all console output into the buffer (emptied first when 'clear' is set), or ends
-    // the diversion.
+    /// Diverts all console output into the buffer (emptied first when 'clear' is set), or ends
+    /// the diversion.
     static void setBufferActive(bool active, bool clear);
+    /// True while console output goes into the buffer.
     static bool isBufferActive();
-    // The buffered text; empties the buffer when 'clear' is set.
+    /// The buffered text; empties the buffer when 'clear' is set.
     static ZiString buffer(bool clear);
 
 private:

@@ -4,9 +4,9 @@
 
 #include "zim/zistring.h"
 
-// Directories of the file system.
+/// Directories of the file system.
 class ZIM_EXPORT ZiDir {
 public:
-    // The current user's home directory, without a trailing slash.
+    /// The current user's home directory, without a trailing slash.
     static ZiString home();
 };

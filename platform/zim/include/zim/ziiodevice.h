@@ -9,32 +9,41 @@
 
 class ZiIODevicePrivate;
 
-// The base of the core library's devices: an open mode, a path, and a write operation.
-// Raises "closed" when it is closed.
+/// The base of the core library's devices: an open mode, a path, and a write operation.
+/// Raises "closed" when it is closed.
 class ZIM_EXPORT ZiIODevice : public ZiObject {
 public:
-    // The values are part of the registry of enum names and of stored configurations.
+    /// The values are part of the registry of enum names and of stored configurations.
     enum DeviceMode { NotOpen = 0, ReadOnly = 1, WriteOnly = 2, ReadWrite = 3 };
 
+    /// A closed device; service devices are the ones the library creates for itself.
     explicit ZiIODevice(const ZiString& name = ZiString(), bool service = false);
     ~ZiIODevice() override;
 
+    /// True unless the mode is NotOpen.
     bool isOpen() const;
+    /// The DeviceMode the device is open in.
     int mode() const;
+    /// The device's path, its property "path".
     ZiString path() const { return property("path").toString(); }
+    /// Sets the device's path; it applies at the next open().
     void setPath(const ZiString& path) { setProperty("path", path); }
 
+    /// Opens the device in 'mode' (DeviceMode); false when it cannot be opened.
     virtual bool open(int mode);
+    /// Closes the device and raises "closed" when it was open.
     virtual void close();
-    // Writes the bytes; returns how many were written, or -1 on failure.
+    /// Writes the bytes; returns how many were written, or -1 on failure.
     virtual int write(const void* data, int size);
+    /// Writes the bytes of an array.
     int write(const ZiByteArray& bytes) { return write(bytes.data(), bytes.size()); }
-    // Reads at most 'size' bytes; returns how many were read, 0 at the end, or -1 on failure.
+    /// Reads at most 'size' bytes; returns how many were read, 0 at the end, or -1 on failure.
     virtual int read(void* data, int size);
 
 protected:
+    /// Sets the mode a derived device is open in.
     void setMode(int mode);
-    // Sets NotOpen and returns the mode it replaced, in one step.
+    /// Sets NotOpen and returns the mode it replaced, in one step.
     int takeMode();
 
 private:

@@ -4,12 +4,15 @@
 
 #include <chrono>
 
-// Measures the time elapsed since its construction or its last restart.
+/// Measures the time elapsed since its construction or its last restart.
 class ZIM_EXPORT ZiTimeMeasurer {
 public:
     ZiTimeMeasurer();
+    /// Starts measuring from now.
     void restart();
+    /// Seconds since the start.
     double elapsed_s() const;
+    /// Microseconds since the start.
     long long elapsed_us() const;
 
 private:
