@@ -2,7 +2,7 @@
 
 #include "zim/zicodeinfo.h"
 #include "zim/zicout.h"
-#include "zim/zidir.h"
+#include "zidir.h"
 #include "zim/ziobject.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "zim/zidevicepool.h"
+#include "zidevicepool.h"
 
 #include <mutex>
 #include <unordered_set>

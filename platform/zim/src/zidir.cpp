@@ -1,4 +1,4 @@
-#include "zim/zidir.h"
+#include "zidir.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,7 +1,7 @@
 #include "zidumpservice.h"
 
 #include "zim/ziapplicationdump.h"
-#include "zim/zidir.h"
+#include "zidir.h"
 
 #include <cerrno>
 #include <csignal>

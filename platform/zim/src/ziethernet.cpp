@@ -1,7 +1,7 @@
 #include "zim/ziethernet.h"
 
 #include "zim/zicout.h"
-#include "zim/zidevicepool.h"
+#include "zidevicepool.h"
 #include "zim/ziglobal.h"
 #include "zim/zilogfilter.h"
 

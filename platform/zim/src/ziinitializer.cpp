@@ -2,7 +2,7 @@
 
 #include "zidumpservice.h"
 #include "zim/zicodeinfo.h"
-#include "zim/zidevicepool.h"
+#include "zidevicepool.h"
 
 namespace {
 // Constructions before main run on one thread; the counter needs no lock.

@@ -3,7 +3,7 @@
 #include "zidevicesettings.h"
 #include "zilogcategory.h"
 #include "zim/zicout.h"
-#include "zim/zidevicepool.h"
+#include "zidevicepool.h"
 #include "zim/zilogfilter.h"
 #include "zinet.h"
 

@@ -1,7 +1,7 @@
 #include "zim/ziapplicationdump.h"
 #include "zim/zibytearray.h"
 #include "zim/zicout.h"
-#include "zim/zidir.h"
+#include "zidir.h"
 #include "zim/zifile.h"
 #include "zim/ziglobal.h"
 #include "zim/ziobject.h"

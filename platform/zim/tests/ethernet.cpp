@@ -1,4 +1,4 @@
-#include "zim/zidevicepool.h"
+#include "zidevicepool.h"
 #include "zim/ziethernet.h"
 #include "zim/ziglobal.h"
 #include "zim/zitimemeasurer.h"

@@ -11,7 +11,7 @@ class ZiDevicePoolPrivate;
 class ZiIODevice;
 
 /// The container of the devices that the library runs for itself; a service object.
-class ZIM_EXPORT ZiDevicePool : public ZiObject {
+class ZIM_TEST_EXPORT ZiDevicePool : public ZiObject {
 public:
     /// The one pool of the process.
     static ZiDevicePool* instance();

@@ -5,7 +5,7 @@
 #include "zim/zistring.h"
 
 /// Directories of the file system.
-class ZIM_EXPORT ZiDir {
+class ZIM_TEST_EXPORT ZiDir {
 public:
     /// The current user's home directory, without a trailing slash.
     static ZiString home();
