@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QMenu>
+#include <QModelIndex>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlRecord>

@@ -6,7 +6,7 @@
 // 1 when a family grows faster than allowed.
 #include "qstring2int.h"
 #include "qzi_config.h"
-#include "sql_script.h"
+#include "../../jov_sql_table/src/sql_script.h"
 #include "zidump_parser.h"
 #include "zidumper.h"
 

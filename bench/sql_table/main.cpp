@@ -6,9 +6,9 @@
 // Both sides are measured warm, after one unmeasured run each, in turns.
 
 #include "paint_watcher.h"
-#include "sql_filter_edit.h"
+#include "../../jov_sql_table/src/sql_filter_edit.h"
 #include "sql_table_widget.h"
-#include "sql_uni_edit.h"
+#include "../../jov_sql_table/src/sql_uni_edit.h"
 
 #include <QApplication>
 #include <QComboBox>

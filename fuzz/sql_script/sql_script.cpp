@@ -1,7 +1,7 @@
 // The SQL script scanner on any UTF-8 text, in both dialects (the first byte chooses):
 // comment removal, splitting into statements, the exec command and the auto-increment rewrite.
 // Every statement is trimmed, not empty, and ends with its ';'.
-#include "sql_script.h"
+#include "../../jov_sql_table/src/sql_script.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -20,7 +20,7 @@ class QTimeEdit;
 
 // One value of a column, edited with the input widget that suits the column's type (a combo box of
 // the related rows for a related column) and written out as SQL value text.
-class JOV_SQL_TABLE_EXPORT SQLUniEdit : public QWidget {
+class JOV_SQL_TABLE_TEST_EXPORT SQLUniEdit : public QWidget {
     Q_OBJECT
 public:
     SQLUniEdit(const ColumnProperties& properties, const QString& connectionName,

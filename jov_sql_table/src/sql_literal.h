@@ -1,13 +1,11 @@
 #pragma once
 
-#include "jov_sql_table_global.h"
-
 #include <QString>
 
 // Writes the value literals of the library's SQL texts. Quoting goes through the driver of the
 // connection, because only the driver knows the escapes its server reads (MariaDB and MySQL read a
 // backslash as an escape in their default mode, so doubling quotes alone is not enough there).
-class JOV_SQL_TABLE_EXPORT SQLLiteral {
+class SQLLiteral {
 public:
     // The raw text as the literal of a column of the given DataType: numbers as they are when
     // they are valid numbers, every other value as a quoted string.

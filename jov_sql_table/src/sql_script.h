@@ -25,7 +25,7 @@ class QSqlQuery;
 // The outermost script runs inside one transaction; scripts it runs through exec join that
 // transaction instead of committing on their own, and the scripts' own BEGIN, COMMIT and END
 // statements are passed over while it is open.
-class JOV_SQL_TABLE_EXPORT SQLScript {
+class JOV_SQL_TABLE_TEST_EXPORT SQLScript {
 public:
     // How deep exec may nest script files.
     static constexpr int maxFileDepth = 32;

@@ -11,7 +11,7 @@ class SQLUniEdit;
 
 // The editor of one column in the new-record line: the value and whether it takes part in the
 // INSERT.
-class JOV_SQL_TABLE_EXPORT SQLNewEdit : public QWidget {
+class JOV_SQL_TABLE_TEST_EXPORT SQLNewEdit : public QWidget {
     Q_OBJECT
 public:
     SQLNewEdit(const ColumnProperties& properties, const QString& connectionName,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "jov_sql_table_global.h"
-
 #include "column_properties.h"
 
 #include <QList>
@@ -12,7 +10,7 @@
 
 // The rows of the table widget's SELECT, with cells that write themselves back to the table.
 // It works on the widget's own table name, column list and column map, never on copies.
-class JOV_SQL_TABLE_EXPORT SQLQueryModel : public QSqlQueryModel {
+class SQLQueryModel : public QSqlQueryModel {
     Q_OBJECT
 public:
     SQLQueryModel(const QString& tableName, const QList<ColumnProperties>& columns,

@@ -8,7 +8,7 @@
 // shortest text that reads back as the same double (exponents included), where a plain
 // QDoubleSpinBox rounds to its decimals. A DECIMAL holds more digits than a double, so the box
 // also keeps the exact number text it was given or that was typed, and steps it exactly.
-class JOV_SQL_TABLE_EXPORT SQLFloatSpinBox : public QDoubleSpinBox {
+class JOV_SQL_TABLE_TEST_EXPORT SQLFloatSpinBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
     explicit SQLFloatSpinBox(QWidget* parent = nullptr);

@@ -10,7 +10,7 @@
 
 // In-place editors and display forms of the table widget's cells: related columns are edited
 // with a combo box of the related rows, dates and times in the display forms of the library.
-class JOV_SQL_TABLE_EXPORT SQLItemDelegate : public QStyledItemDelegate {
+class JOV_SQL_TABLE_TEST_EXPORT SQLItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     SQLItemDelegate(QList<ColumnProperties>& columns, QVector<int>& columnMap, bool& readOnly,

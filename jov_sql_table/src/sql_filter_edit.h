@@ -11,7 +11,7 @@ class SQLUniEdit;
 
 // The editor of one column in the filter line: a comparison operator and a value, giving one
 // condition of the WHERE part.
-class JOV_SQL_TABLE_EXPORT SQLFilterEdit : public QWidget {
+class JOV_SQL_TABLE_TEST_EXPORT SQLFilterEdit : public QWidget {
     Q_OBJECT
 public:
     SQLFilterEdit(const ColumnProperties& properties, const QString& connectionName,
