@@ -202,18 +202,98 @@ bool showsRecordValue(const QWidget* editor)
 
 } // namespace
 
+// The record widget's configuration, its form's widgets and the steps that build and read them.
+class SQLRecordWidgetPrivate {
+public:
+    using RelationSrc = SQLRecordWidget::RelationSrc;
+    using RelationValue = SQLRecordWidget::RelationValue;
+    using RelationValues = SQLRecordWidget::RelationValues;
+
+    explicit SQLRecordWidgetPrivate(SQLRecordWidget* owner)
+        : q(owner)
+    {
+    }
+
+    RelationValues loadRelation(const RelationSrc& source) const;
+    void refillRelationBox(QComboBox* box, const RelationValues& rows);
+    QWidget* createEditor(const QSqlField& field);
+    QWidget* createTypedEditor(const QSqlField& field);
+    QComboBox* createRelationBox(const QSqlField& field);
+    QPair<QString, QString> labelAndToolTip(const QString& name) const;
+    int formRowCount() const;
+    void showValue(QWidget* editor, const QVariant& value);
+    void showRelationKey(QComboBox* box, const QVariant& value, bool lastMatch);
+    bool isIncludedInValues(const QWidget* editor) const;
+    QString valueText(const QWidget* editor, bool forUpdate) const;
+    QString spinValueText(const QDoubleSpinBox* spin) const;
+    QString recordValueText(const QWidget* editor) const;
+    QString valueLiteral(const QVariant& value) const;
+    QString literal(const QString& text) const;
+    QString columnName(const QWidget* editor) const;
+
+    SQLRecordWidget* const q;
+    SQLRecordWidget::Translations translations;
+    QVector<RelationSrc> relationSources;
+    QMap<QString, RelationValues> relationValues;
+    QMap<QString, QString> fieldTypes;
+    QSet<QString> hiddenFields;
+    QList<QWidget*> widgets;
+    bool readOnly = false;
+    QString connectionName;
+};
+
 SQLRecordWidget::SQLRecordWidget(QWidget* parent)
     : QWidget(parent)
-    , readOnly(false)
+    , d(new SQLRecordWidgetPrivate(this))
 {
     setLayout(new QFormLayout);
 }
 
 SQLRecordWidget::~SQLRecordWidget() = default;
 
+void SQLRecordWidget::setConnectionName(const QString& name) { d->connectionName = name; }
+
+QString SQLRecordWidget::getConnectionName() const { return d->connectionName; }
+
+void SQLRecordWidget::setReadOnly(bool on) { d->readOnly = on; }
+
+bool SQLRecordWidget::isReadOnly() const { return d->readOnly; }
+
+void SQLRecordWidget::addRelation(
+    const QString& field, const QString& table, const QString& key, const QString& display)
+{
+    d->relationSources.append({ field, table, key, display });
+}
+
+void SQLRecordWidget::setFieldType(const QString& field, const QString& code)
+{
+    d->fieldTypes.insert(field, code);
+}
+
+void SQLRecordWidget::hideField(const QString& field) { d->hiddenFields.insert(field); }
+
+const SQLRecordWidget::Translations& SQLRecordWidget::getTranslations() const
+{
+    return d->translations;
+}
+
+const QVector<SQLRecordWidget::RelationSrc>& SQLRecordWidget::getRelationSources() const
+{
+    return d->relationSources;
+}
+
+const QMap<QString, SQLRecordWidget::RelationValues>& SQLRecordWidget::getRelationValues() const
+{
+    return d->relationValues;
+}
+
+const QSet<QString>& SQLRecordWidget::getHiddenFields() const { return d->hiddenFields; }
+
+const QList<QWidget*>& SQLRecordWidget::getWidgets() const { return d->widgets; }
+
 int SQLRecordWidget::fieldType(const QSqlField& field) const
 {
-    const QString code = fieldTypes.value(field.name());
+    const QString code = d->fieldTypes.value(field.name());
     if (code.isEmpty())
         return field.metaType().id();
     return typeOfCode(code);
@@ -223,8 +303,8 @@ bool SQLRecordWidget::isEmpty() const { return !layout() || layout()->count() <=
 
 void SQLRecordWidget::createWidgets(const QSqlRecord& record)
 {
-    qDeleteAll(widgets);
-    widgets.clear();
+    qDeleteAll(d->widgets);
+    d->widgets.clear();
     delete layout();
 
     auto* form = new QFormLayout;
@@ -236,26 +316,26 @@ void SQLRecordWidget::createWidgets(const QSqlRecord& record)
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         const QString name = field.name();
-        if (hiddenFields.contains(name))
+        if (d->hiddenFields.contains(name))
             continue;
-        QWidget* editor = createEditor(field);
+        QWidget* editor = d->createEditor(field);
         if (!editor) {
-            hiddenFields.insert(name);
+            d->hiddenFields.insert(name);
             continue;
         }
-        const QPair<QString, QString> label = labelAndToolTip(name);
+        const QPair<QString, QString> label = d->labelAndToolTip(name);
         auto* labelWidget = new QLabel(label.first);
         labelWidget->setToolTip(label.second);
         editor->setObjectName(name);
-        widgets.append(labelWidget);
-        widgets.append(editor);
+        d->widgets.append(labelWidget);
+        d->widgets.append(editor);
         form->addRow(labelWidget, editor);
     }
     updateWidgets();
     emit widgetsCreated();
 }
 
-QWidget* SQLRecordWidget::createEditor(const QSqlField& field)
+QWidget* SQLRecordWidgetPrivate::createEditor(const QSqlField& field)
 {
     if (relationValues.contains(field.name()))
         return createRelationBox(field);
@@ -265,9 +345,9 @@ QWidget* SQLRecordWidget::createEditor(const QSqlField& field)
     return editor;
 }
 
-QWidget* SQLRecordWidget::createTypedEditor(const QSqlField& field)
+QWidget* SQLRecordWidgetPrivate::createTypedEditor(const QSqlField& field)
 {
-    const int type = fieldType(field);
+    const int type = q->fieldType(field);
     if (type == QMetaType::Bool)
         return new QCheckBox;
     if (type == QMetaType::Double || type == QMetaType::Float) {
@@ -297,7 +377,7 @@ QWidget* SQLRecordWidget::createTypedEditor(const QSqlField& field)
     return nullptr;
 }
 
-QComboBox* SQLRecordWidget::createRelationBox(const QSqlField& field)
+QComboBox* SQLRecordWidgetPrivate::createRelationBox(const QSqlField& field)
 {
     auto* box = new QComboBox;
     for (const RelationValue& row : relationValues.value(field.name()))
@@ -306,7 +386,7 @@ QComboBox* SQLRecordWidget::createRelationBox(const QSqlField& field)
     return box;
 }
 
-QPair<QString, QString> SQLRecordWidget::labelAndToolTip(const QString& name) const
+QPair<QString, QString> SQLRecordWidgetPrivate::labelAndToolTip(const QString& name) const
 {
     QPair<QString, QString> label = translations.value(name);
     if (label.first.isEmpty())
@@ -320,26 +400,29 @@ QPair<QString, QString> SQLRecordWidget::labelAndToolTip(const QString& name) co
     return label;
 }
 
-int SQLRecordWidget::formRowCount() const { return layout() ? layout()->count() / 2 : 0; }
+int SQLRecordWidgetPrivate::formRowCount() const
+{
+    return q->layout() ? q->layout()->count() / 2 : 0;
+}
 
 void SQLRecordWidget::setRecord(const QSqlRecord& record, bool rebuild)
 {
     if (!rebuild)
-        rebuild = record.count() - hiddenFields.size() != formRowCount();
+        rebuild = record.count() - d->hiddenFields.size() != d->formRowCount();
     if (rebuild)
         createWidgets(record);
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
-        for (QWidget* widget : std::as_const(widgets)) {
+        for (QWidget* widget : std::as_const(d->widgets)) {
             if (widget->objectName() == field.name()) {
-                showValue(widget, field.value());
+                d->showValue(widget, field.value());
                 break;
             }
         }
     }
 }
 
-void SQLRecordWidget::showValue(QWidget* editor, const QVariant& value)
+void SQLRecordWidgetPrivate::showValue(QWidget* editor, const QVariant& value)
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         line->setText(textOf(value));
@@ -352,7 +435,7 @@ void SQLRecordWidget::showValue(QWidget* editor, const QVariant& value)
 // The item holding the record's key becomes current. A key that no item holds (its row is missing
 // from the related table) shows no item but is kept, so that it is written back as it was rather
 // than as the key of whichever item happened to be current.
-void SQLRecordWidget::showRelationKey(QComboBox* box, const QVariant& value, bool lastMatch)
+void SQLRecordWidgetPrivate::showRelationKey(QComboBox* box, const QVariant& value, bool lastMatch)
 {
     box->setProperty(recordKeyProperty, QVariant());
     int index = -1;
@@ -370,25 +453,26 @@ void SQLRecordWidget::showRelationKey(QComboBox* box, const QVariant& value, boo
 
 void SQLRecordWidget::updateRelations()
 {
-    relationValues.clear();
-    for (const RelationSrc& source : std::as_const(relationSources))
-        relationValues.insert(source.field, loadRelation(source));
+    d->relationValues.clear();
+    for (const RelationSrc& source : std::as_const(d->relationSources))
+        d->relationValues.insert(source.field, d->loadRelation(source));
     auto* form = qobject_cast<QFormLayout*>(layout());
     if (!form)
         return;
     for (int row = 0; row < form->rowCount(); ++row) {
         QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
         auto* box = item ? qobject_cast<QComboBox*>(item->widget()) : nullptr;
-        if (!box || hiddenFields.contains(box->objectName())
-            || !relationValues.contains(box->objectName()))
+        if (!box || d->hiddenFields.contains(box->objectName())
+            || !d->relationValues.contains(box->objectName()))
             continue;
-        refillRelationBox(box, relationValues.value(box->objectName()));
+        d->refillRelationBox(box, d->relationValues.value(box->objectName()));
     }
 }
 
 // The keys stay the values the query gave, so that keys beyond int and text keys are written
 // back as they are.
-SQLRecordWidget::RelationValues SQLRecordWidget::loadRelation(const RelationSrc& source) const
+SQLRecordWidget::RelationValues SQLRecordWidgetPrivate::loadRelation(
+    const RelationSrc& source) const
 {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, true);
     if (!db.isOpen())
@@ -409,7 +493,7 @@ SQLRecordWidget::RelationValues SQLRecordWidget::loadRelation(const RelationSrc&
 }
 
 // The key shown before stays current when the new rows still hold it.
-void SQLRecordWidget::refillRelationBox(QComboBox* box, const RelationValues& rows)
+void SQLRecordWidgetPrivate::refillRelationBox(QComboBox* box, const RelationValues& rows)
 {
     const bool hadKey = box->currentIndex() >= 0;
     const QVariant key = box->currentData();
@@ -429,12 +513,12 @@ void SQLRecordWidget::refillRelationBox(QComboBox* box, const RelationValues& ro
 
 void SQLRecordWidget::addTranslation(const QString& path)
 {
-    SQLDatabase::readTranslations(path, &translations);
+    SQLDatabase::readTranslations(path, &d->translations);
 }
 
 void SQLRecordWidget::clearValues()
 {
-    for (QWidget* widget : std::as_const(widgets)) {
+    for (QWidget* widget : std::as_const(d->widgets)) {
         if (auto* line = qobject_cast<QLineEdit*>(widget)) {
             line->clear();
         } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
@@ -453,7 +537,7 @@ void SQLRecordWidget::clearValues()
 
 void SQLRecordWidget::setFixedValue(const QString& name, const QVariant& value)
 {
-    for (QWidget* widget : std::as_const(widgets)) {
+    for (QWidget* widget : std::as_const(d->widgets)) {
         if (widget->objectName() != name)
             continue;
         if (auto* line = qobject_cast<QLineEdit*>(widget)) {
@@ -472,35 +556,35 @@ void SQLRecordWidget::setFixedValue(const QString& name, const QVariant& value)
 
 void SQLRecordWidget::updateWidgets()
 {
-    for (QWidget* widget : std::as_const(widgets)) {
+    for (QWidget* widget : std::as_const(d->widgets)) {
         if (auto* line = qobject_cast<QLineEdit*>(widget))
-            line->setReadOnly(readOnly);
+            line->setReadOnly(d->readOnly);
         else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget))
-            spin->setReadOnly(readOnly);
+            spin->setReadOnly(d->readOnly);
         else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<ColorButton*>(widget)
             || qobject_cast<StringListEdit*>(widget))
-            widget->setEnabled(!readOnly);
+            widget->setEnabled(!d->readOnly);
     }
 }
 
-bool SQLRecordWidget::isIncludedInValues(const QWidget* editor) const
+bool SQLRecordWidgetPrivate::isIncludedInValues(const QWidget* editor) const
 {
     const auto* line = qobject_cast<const QLineEdit*>(editor);
     return !line || !line->text().isEmpty();
 }
 
-QString SQLRecordWidget::literal(const QString& text) const
+QString SQLRecordWidgetPrivate::literal(const QString& text) const
 {
     return SQLLiteral::quoted(text, connectionName);
 }
 
-QString SQLRecordWidget::columnName(const QWidget* editor) const
+QString SQLRecordWidgetPrivate::columnName(const QWidget* editor) const
 {
     return SQLDatabase::identifier(editor->objectName(), connectionName);
 }
 
 // The editor's value as SQL text; a null text for labels and widgets that are no editors.
-QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
+QString SQLRecordWidgetPrivate::valueText(const QWidget* editor, bool forUpdate) const
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) {
         const QString text = line->text();
@@ -530,7 +614,7 @@ QString SQLRecordWidget::valueText(const QWidget* editor, bool forUpdate) const
     return QString();
 }
 
-QString SQLRecordWidget::spinValueText(const QDoubleSpinBox* spin) const
+QString SQLRecordWidgetPrivate::spinValueText(const QDoubleSpinBox* spin) const
 {
     const auto* exactSpin = qobject_cast<const SQLFloatSpinBox*>(spin);
     const QString text = exactSpin ? exactSpin->decimalText() : numberText(spin->value());
@@ -539,7 +623,7 @@ QString SQLRecordWidget::spinValueText(const QDoubleSpinBox* spin) const
 }
 
 // The record's value behind an editor that still shows it, written as the column holds it.
-QString SQLRecordWidget::recordValueText(const QWidget* editor) const
+QString SQLRecordWidgetPrivate::recordValueText(const QWidget* editor) const
 {
     const QVariant value = editor->property(recordValueProperty);
     const bool isString = editor->property(stringProperty).toBool();
@@ -555,7 +639,7 @@ QString SQLRecordWidget::recordValueText(const QWidget* editor) const
 }
 
 // NULL, a number exactly as it is, or the value's text as a literal.
-QString SQLRecordWidget::valueLiteral(const QVariant& value) const
+QString SQLRecordWidgetPrivate::valueLiteral(const QVariant& value) const
 {
     if (value.isNull())
         return QStringLiteral("null");
@@ -570,11 +654,11 @@ QString SQLRecordWidget::valueLiteral(const QVariant& value) const
 QString SQLRecordWidget::getUpdateQuery() const
 {
     QStringList assignments;
-    for (const QWidget* widget : widgets) {
-        const QString value = valueText(widget, true);
+    for (const QWidget* widget : d->widgets) {
+        const QString value = d->valueText(widget, true);
         if (value.isNull())
             continue;
-        assignments.append(columnName(widget) + QLatin1Char('=') + value);
+        assignments.append(d->columnName(widget) + QLatin1Char('=') + value);
     }
     return assignments.join(QLatin1Char(','));
 }
@@ -583,13 +667,13 @@ QString SQLRecordWidget::getValuesQuery() const
 {
     QStringList names;
     QStringList values;
-    for (const QWidget* widget : widgets) {
-        if (!isIncludedInValues(widget))
+    for (const QWidget* widget : d->widgets) {
+        if (!d->isIncludedInValues(widget))
             continue;
-        const QString value = valueText(widget, false);
+        const QString value = d->valueText(widget, false);
         if (value.isNull())
             continue;
-        names.append(columnName(widget));
+        names.append(d->columnName(widget));
         values.append(value);
     }
     return QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1String(") VALUES (")

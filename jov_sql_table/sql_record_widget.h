@@ -14,8 +14,9 @@
 #include <QVector>
 #include <QWidget>
 
-class QComboBox;
-class QDoubleSpinBox;
+#include <memory>
+
+class SQLRecordWidgetPrivate;
 
 // A form for one record: a label and a typed editor per field, relation fields as combo boxes of
 // the related table's rows. The widget keeps no record and runs no statement of its own: the
@@ -78,31 +79,28 @@ public:
 
     // The connection of the relation queries, looked up by this exact name (empty is not Qt's
     // default connection).
-    void setConnectionName(const QString& name) { connectionName = name; }
-    QString getConnectionName() const { return connectionName; }
+    void setConnectionName(const QString& name);
+    QString getConnectionName() const;
     // Takes effect at the next updateWidgets(), which every rebuild runs.
-    void setReadOnly(bool on) { readOnly = on; }
-    bool isReadOnly() const { return readOnly; }
+    void setReadOnly(bool on);
+    bool isReadOnly() const;
     // Edits field with a combo box of (key, display) of table once updateRelations() has loaded
     // them and the form is rebuilt.
     void addRelation(
-        const QString& field, const QString& table, const QString& key, const QString& display)
-    {
-        relationSources.append({ field, table, key, display });
-    }
+        const QString& field, const QString& table, const QString& key, const QString& display);
     // A one-letter code that overrides the field's own type when its editor is chosen: "l" list,
     // "b" check box, "n" and "f" number, "c" colour; "r", "a", "p" and "v" (geometry) give no
     // editor; any other non-empty code a line edit. An empty code restores the field's own type.
-    void setFieldType(const QString& field, const QString& code) { fieldTypes.insert(field, code); }
+    void setFieldType(const QString& field, const QString& code);
     // The field gets no row from the next rebuild on.
-    void hideField(const QString& field) { hiddenFields.insert(field); }
+    void hideField(const QString& field);
 
-    const Translations& getTranslations() const { return translations; }
-    const QVector<RelationSrc>& getRelationSources() const { return relationSources; }
-    const QMap<QString, RelationValues>& getRelationValues() const { return relationValues; }
-    const QSet<QString>& getHiddenFields() const { return hiddenFields; }
+    const Translations& getTranslations() const;
+    const QVector<RelationSrc>& getRelationSources() const;
+    const QMap<QString, RelationValues>& getRelationValues() const;
+    const QSet<QString>& getHiddenFields() const;
     // Every label and editor of the form in creation order: label, editor, label, editor, ...
-    const QList<QWidget*>& getWidgets() const { return widgets; }
+    const QList<QWidget*>& getWidgets() const;
 
 signals:
     // For the owner's use; the widget never emits it itself.
@@ -110,29 +108,5 @@ signals:
     void widgetsCreated();
 
 private:
-    RelationValues loadRelation(const RelationSrc& source) const;
-    void refillRelationBox(QComboBox* box, const RelationValues& rows);
-    QWidget* createEditor(const QSqlField& field);
-    QWidget* createTypedEditor(const QSqlField& field);
-    QComboBox* createRelationBox(const QSqlField& field);
-    QPair<QString, QString> labelAndToolTip(const QString& name) const;
-    int formRowCount() const;
-    void showValue(QWidget* editor, const QVariant& value);
-    void showRelationKey(QComboBox* box, const QVariant& value, bool lastMatch);
-    bool isIncludedInValues(const QWidget* editor) const;
-    QString valueText(const QWidget* editor, bool forUpdate) const;
-    QString spinValueText(const QDoubleSpinBox* spin) const;
-    QString recordValueText(const QWidget* editor) const;
-    QString valueLiteral(const QVariant& value) const;
-    QString literal(const QString& text) const;
-    QString columnName(const QWidget* editor) const;
-
-    Translations translations;
-    QVector<RelationSrc> relationSources;
-    QMap<QString, RelationValues> relationValues;
-    QMap<QString, QString> fieldTypes;
-    QSet<QString> hiddenFields;
-    QList<QWidget*> widgets;
-    bool readOnly;
-    QString connectionName;
+    std::unique_ptr<SQLRecordWidgetPrivate> d;
 };

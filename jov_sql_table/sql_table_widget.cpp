@@ -10,11 +10,15 @@
 #include "sql_uni_edit.h"
 #include "ui_sql_table_widget.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QList>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -26,6 +30,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QVector>
 #include <algorithm>
 #include <set>
 
@@ -38,13 +43,82 @@ const int minimumSectionWidth = 100;
 
 } // namespace
 
-SQLTableWidget::SQLTableWidget(QWidget* parent)
-    : QWidget(parent)
-    , ui(new Ui_SQLTableWidget)
+// The table widget's state and the steps its public functions are made of.
+class SQLTableWidgetPrivate {
+public:
+    explicit SQLTableWidgetPrivate(SQLTableWidget* owner);
+
+    void installDelegate();
+    bool handleViewKey(QKeyEvent* event);
+    void handleViewportPress(QMouseEvent* event);
+    bool handleHeaderRelease(QMouseEvent* event);
+    bool handleHeaderClick(const QPoint& pos);
+    void showColumnMenu(const QPoint& globalPos);
+    void refreshAfterEdit(bool save_selection);
+    void alignEditorLines();
+    void passColumnsToEditors();
+    void runAndRefresh(const QString& statement);
+    void startRetry();
+    void stopRetry();
+    void replaceModel();
+    bool setUpListedTable(const QSqlDatabase& db);
+    void buildColumns(const QSqlDatabase& db);
+    void buildEditors();
+    void clearEditors();
+    void fitLabels();
+    void fitLabelsTo(int headerWidth);
+    QString sqlName(const QString& name) const;
+    int columnIndexOfSection(int section) const;
+    bool inSelectList(int column) const;
+    void fitEditorsToSection(int section, int width);
+    void resizeColumnsToRows();
+    void fetchRowsUpTo(int row);
+    void restoreSelection(const QList<int>& rows, int currentRow, int currentColumn);
+    QString sortColumn() const;
+    QString generatedQuery();
+    void applyHeaderTexts();
+    QString headerColumnName(int viewColumn) const;
+
+    SQLTableWidget* const q;
+    Ui_SQLTableWidget ui;
+    QString tableName;
+    QString query;
+    QString customQuery;
+    QStringList customColumnNames;
+    SQLQueryModel* model = nullptr;
+    QList<ColumnProperties> columns;
+    QList<SQLNewEdit*> newEdits;
+    QList<SQLFilterEdit*> filterEdits;
+    QVector<int> columnMap;
+    QMenu rowMenu;
+    QMenu columnMenu;
+    QMenu filterMenu;
+    QElapsedTimer clickTime;
+    QPoint headerPressPos;
+    QActionGroup* filterGroup = nullptr;
+    SQLDatabase::Translations translations;
+    SQLDatabase::Translations fixedTranslations;
+    int timerId = 0;
+    bool refreshEnabled = true;
+    bool tableChecked = false;
+    bool readOnly = false;
+    bool resizePending = true;
+    QString connectionName;
+};
+
+SQLTableWidgetPrivate::SQLTableWidgetPrivate(SQLTableWidget* owner)
+    : q(owner)
     , connectionName(QLatin1String(QSqlDatabase::defaultConnection))
 {
+}
+
+SQLTableWidget::SQLTableWidget(QWidget* parent)
+    : QWidget(parent)
+    , d(new SQLTableWidgetPrivate(this))
+{
+    Ui_SQLTableWidget* ui = &d->ui;
     ui->setupUi(this);
-    filterGroup = new QActionGroup(this);
+    d->filterGroup = new QActionGroup(this);
 
     QHeaderView* header = ui->view->horizontalHeader();
     ui->view->installEventFilter(this);
@@ -57,7 +131,7 @@ SQLTableWidget::SQLTableWidget(QWidget* parent)
     // the sort indicator on its own, on double clicks and near section borders.
     header->setSectionsClickable(false);
 
-    installDelegate();
+    d->installDelegate();
     ui->stackedWidget->setCurrentIndex(0);
 
     connect(header, &QHeaderView::sectionResized, this, &SQLTableWidget::header_sectionResized);
@@ -66,106 +140,109 @@ SQLTableWidget::SQLTableWidget(QWidget* parent)
     connect(ui->view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
         &SQLTableWidget::scrolled);
 
-    QAction* remove = rowMenu.addAction(
+    QAction* remove = d->rowMenu.addAction(
         QIcon(QStringLiteral(":/icons/edit-delete.png")), tr("Remove selected"));
     connect(remove, &QAction::triggered, this, &SQLTableWidget::del_triggered);
 
     ui->actionFilter_AND->setChecked(true);
-    filterGroup->addAction(ui->actionFilter_AND);
-    filterGroup->addAction(ui->actionFilter_OR);
-    connect(filterGroup, &QActionGroup::triggered, this, [this]() { updateTable(); });
+    d->filterGroup->addAction(ui->actionFilter_AND);
+    d->filterGroup->addAction(ui->actionFilter_OR);
+    connect(d->filterGroup, &QActionGroup::triggered, this, [this]() { updateTable(); });
 
-    filterMenu.addAction(ui->actionFiltersClear);
-    filterMenu.addSeparator();
-    filterMenu.addAction(ui->actionFilter_AND);
-    filterMenu.addAction(ui->actionFilter_OR);
-    ui->buttonFilterConfig->setMenu(&filterMenu);
+    d->filterMenu.addAction(ui->actionFiltersClear);
+    d->filterMenu.addSeparator();
+    d->filterMenu.addAction(ui->actionFilter_AND);
+    d->filterMenu.addAction(ui->actionFilter_OR);
+    ui->buttonFilterConfig->setMenu(&d->filterMenu);
 }
 
 SQLTableWidget::~SQLTableWidget()
 {
     // Events still arrive while the children are destroyed, after the form is gone.
+    Ui_SQLTableWidget* ui = &d->ui;
     ui->view->removeEventFilter(this);
     ui->view->viewport()->removeEventFilter(this);
     ui->view->horizontalHeader()->viewport()->removeEventFilter(this);
     ui->view->verticalHeader()->removeEventFilter(this);
     ui->scrollAreaNew->removeEventFilter(this);
-    stopRetry();
-    delete model;
-    delete ui;
+    d->stopRetry();
+    delete d->model;
+    d->model = nullptr;
 }
 
-void SQLTableWidget::installDelegate()
+void SQLTableWidgetPrivate::installDelegate()
 {
-    QAbstractItemDelegate* old = ui->view->itemDelegate();
-    ui->view->setItemDelegate(
-        new SQLItemDelegate(columns, columnMap, readOnly, connectionName, this));
-    if (old && old->parent() == this)
+    QAbstractItemDelegate* old = ui.view->itemDelegate();
+    ui.view->setItemDelegate(new SQLItemDelegate(columns, columnMap, readOnly, connectionName, q));
+    if (old && old->parent() == q)
         old->deleteLater();
 }
 
-void SQLTableWidget::startRetry() { timerId = startTimer(retryInterval); }
+void SQLTableWidgetPrivate::startRetry() { timerId = q->startTimer(retryInterval); }
 
-void SQLTableWidget::stopRetry()
+void SQLTableWidgetPrivate::stopRetry()
 {
     if (timerId != 0)
-        killTimer(timerId);
+        q->killTimer(timerId);
     timerId = 0;
 }
 
 void SQLTableWidget::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == timerId)
-        setTableName(tableName);
+    if (event->timerId() == d->timerId)
+        setTableName(d->tableName);
     else
         QWidget::timerEvent(event);
 }
 
 void SQLTableWidget::setTableName(QString t)
 {
+    Ui_SQLTableWidget* ui = &d->ui;
     ui->labelEmpty->setText(tr("Table \"%1\" doesn`t exists!").arg(t));
-    stopRetry();
-    tableChecked = false;
-    resizePending = true;
-    tableName = t;
+    d->stopRetry();
+    d->tableChecked = false;
+    d->resizePending = true;
+    d->tableName = t;
 
-    QSqlDatabase db = QSqlDatabase::database(connectionName);
+    QSqlDatabase db = QSqlDatabase::database(d->connectionName);
     if (!db.isOpen()) {
         qDebug() << "[setTableName] Database in not opened!";
         ui->stackedWidget->setCurrentIndex(0);
-        startRetry();
+        d->startRetry();
         return;
     }
     // The name comes from outside: no SQL may run with it before it is known to be a table.
-    if (!SQLDatabase::hasTable(db, tableName)) {
+    if (!SQLDatabase::hasTable(db, d->tableName)) {
         ui->stackedWidget->setCurrentIndex(0);
-        startRetry();
+        d->startRetry();
         return;
     }
-    replaceModel();
+    d->replaceModel();
     // Only the columns are needed until the generated SELECT runs: drivers that store the whole
     // result (MariaDB's) would otherwise read every row twice.
-    query = QLatin1String("SELECT * FROM ") + sqlName(tableName) + QLatin1String(" WHERE 1=0;");
-    model->setQuery(query, db);
+    d->query
+        = QLatin1String("SELECT * FROM ") + d->sqlName(d->tableName) + QLatin1String(" WHERE 1=0;");
+    d->model->setQuery(d->query, db);
     connect(ui->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &SQLTableWidget::selectionChanged, Qt::UniqueConnection);
     // The table is listed: checked once, the list need not be read again.
-    ui->stackedWidget->setCurrentIndex(setUpListedTable(db) ? 1 : 0);
+    ui->stackedWidget->setCurrentIndex(d->setUpListedTable(db) ? 1 : 0);
     // The page is laid out now, while the model has no rows: every resize of the view measures
     // its row header, which takes the texts of up to 200 rows once the rows are there.
     ui->pageTable->layout()->activate();
     updateTable(false);
 }
 
-void SQLTableWidget::replaceModel()
+void SQLTableWidgetPrivate::replaceModel()
 {
     // The view keeps neither its old model nor its old selection model alive; without this every
     // retry would leave both behind.
     SQLQueryModel* old = model;
-    QItemSelectionModel* oldSelection = ui->view->selectionModel();
-    model = new SQLQueryModel(tableName, columns, columnMap, connectionName, this);
-    connect(model, &SQLQueryModel::updateTable, this, &SQLTableWidget::refreshAfterEdit);
-    ui->view->setModel(model);
+    QItemSelectionModel* oldSelection = ui.view->selectionModel();
+    model = new SQLQueryModel(tableName, columns, columnMap, connectionName, q);
+    QObject::connect(model, &SQLQueryModel::updateTable, q,
+        [this](bool save_selection) { refreshAfterEdit(save_selection); });
+    ui.view->setModel(model);
     // Later, not at once: the old model may be the sender of the signal that got us here.
     if (oldSelection)
         oldSelection->deleteLater();
@@ -175,18 +252,18 @@ void SQLTableWidget::replaceModel()
 
 bool SQLTableWidget::checkTable()
 {
-    tableChecked = false;
-    QSqlDatabase db = QSqlDatabase::database(connectionName);
+    d->tableChecked = false;
+    QSqlDatabase db = QSqlDatabase::database(d->connectionName);
     if (!db.isValid())
         return false;
-    if (!SQLDatabase::hasTable(db, tableName)) {
-        startRetry();
+    if (!SQLDatabase::hasTable(db, d->tableName)) {
+        d->startRetry();
         return false;
     }
-    return setUpListedTable(db);
+    return d->setUpListedTable(db);
 }
 
-bool SQLTableWidget::setUpListedTable(const QSqlDatabase& db)
+bool SQLTableWidgetPrivate::setUpListedTable(const QSqlDatabase& db)
 {
     tableChecked = false;
     buildColumns(db);
@@ -200,15 +277,15 @@ bool SQLTableWidget::setUpListedTable(const QSqlDatabase& db)
 
     fitLabels();
     const int lineHeight = QLineEdit().sizeHint().height() + 2;
-    ui->scrollAreaNew->setFixedHeight(lineHeight);
-    ui->scrollAreaFilter->setFixedHeight(lineHeight);
+    ui.scrollAreaNew->setFixedHeight(lineHeight);
+    ui.scrollAreaFilter->setFixedHeight(lineHeight);
 
     clearEditors();
     buildEditors();
     return true;
 }
 
-void SQLTableWidget::buildColumns(const QSqlDatabase& db)
+void SQLTableWidgetPrivate::buildColumns(const QSqlDatabase& db)
 {
     columns = ColumnProperties::fromTable(db, tableName);
     // Until the first generated SELECT the view shows every column in table order.
@@ -217,7 +294,7 @@ void SQLTableWidget::buildColumns(const QSqlDatabase& db)
         columnMap.append(i);
 }
 
-void SQLTableWidget::clearEditors()
+void SQLTableWidgetPrivate::clearEditors()
 {
     qDeleteAll(newEdits);
     newEdits.clear();
@@ -225,58 +302,61 @@ void SQLTableWidget::clearEditors()
     filterEdits.clear();
 }
 
-void SQLTableWidget::buildEditors()
+void SQLTableWidgetPrivate::buildEditors()
 {
-    const QHeaderView* header = ui->view->horizontalHeader();
+    const QHeaderView* header = ui.view->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {
         auto* edit = new SQLNewEdit(columns.at(i), connectionName);
         edit->setFixedWidth(header->sectionSize(i));
         newEdits.append(edit);
-        ui->layoutNew->insertWidget(i, edit);
+        ui.layoutNew->insertWidget(i, edit);
     }
     for (int j = 0; j < columns.size(); ++j) {
         auto* edit = new SQLFilterEdit(columns.at(j), connectionName);
         edit->setFixedWidth(header->sectionSize(j));
         filterEdits.append(edit);
-        ui->layoutFilter->insertWidget(j, edit);
-        connect(edit, &SQLFilterEdit::filterChanged, this, [this]() { updateTable(); });
+        ui.layoutFilter->insertWidget(j, edit);
+        QObject::connect(edit, &SQLFilterEdit::filterChanged, q, [this]() { q->updateTable(); });
     }
 }
 
-void SQLTableWidget::fitLabels() { fitLabelsTo(ui->view->verticalHeader()->sizeHint().width()); }
+void SQLTableWidgetPrivate::fitLabels()
+{
+    fitLabelsTo(ui.view->verticalHeader()->sizeHint().width());
+}
 
-void SQLTableWidget::fitLabelsTo(int headerWidth)
+void SQLTableWidgetPrivate::fitLabelsTo(int headerWidth)
 {
     const int width = qMax(16, headerWidth + 2);
-    ui->labelNew->setFixedWidth(width);
-    ui->labelFilter->setFixedWidth(width);
+    ui.labelNew->setFixedWidth(width);
+    ui.labelFilter->setFixedWidth(width);
 }
 
 bool SQLTableWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    QTableView* view = ui->view;
+    QTableView* view = d->ui.view;
     switch (event->type()) {
     case QEvent::Resize:
         // The view gives its row header the width of the header's size hint, so that the labels
         // stay above the row numbers as rows with longer numbers are fetched.
         if (watched == view->verticalHeader())
-            fitLabelsTo(static_cast<QResizeEvent*>(event)->size().width());
-        else if (watched == view->viewport() || watched == ui->scrollAreaNew)
-            alignEditorLines();
+            d->fitLabelsTo(static_cast<QResizeEvent*>(event)->size().width());
+        else if (watched == view->viewport() || watched == d->ui.scrollAreaNew)
+            d->alignEditorLines();
         break;
     case QEvent::KeyPress:
-        if (watched == view && handleViewKey(static_cast<QKeyEvent*>(event)))
+        if (watched == view && d->handleViewKey(static_cast<QKeyEvent*>(event)))
             return true;
         break;
     case QEvent::MouseButtonPress:
         if (watched == view->viewport())
-            handleViewportPress(static_cast<QMouseEvent*>(event));
+            d->handleViewportPress(static_cast<QMouseEvent*>(event));
         else if (watched == view->horizontalHeader()->viewport())
-            headerPressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            d->headerPressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
         break;
     case QEvent::MouseButtonRelease:
         if (watched == view->horizontalHeader()->viewport()
-            && handleHeaderRelease(static_cast<QMouseEvent*>(event)))
+            && d->handleHeaderRelease(static_cast<QMouseEvent*>(event)))
             return true;
         break;
     default:
@@ -285,24 +365,24 @@ bool SQLTableWidget::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool SQLTableWidget::handleViewKey(QKeyEvent* event)
+bool SQLTableWidgetPrivate::handleViewKey(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Home && event->key() != Qt::Key_End)
         return false;
-    const int rows = ui->view->verticalHeader()->count();
+    const int rows = ui.view->verticalHeader()->count();
     // An empty table has no row to select; the key is still the table's own.
     if (rows > 0)
-        ui->view->selectRow(event->key() == Qt::Key_Home ? 0 : rows - 1);
+        ui.view->selectRow(event->key() == Qt::Key_Home ? 0 : rows - 1);
     return true;
 }
 
-void SQLTableWidget::handleViewportPress(QMouseEvent* event)
+void SQLTableWidgetPrivate::handleViewportPress(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && !readOnly)
         rowMenu.popup(event->globalPosition().toPoint());
 }
 
-bool SQLTableWidget::handleHeaderRelease(QMouseEvent* event)
+bool SQLTableWidgetPrivate::handleHeaderRelease(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     // A drag moved or resized a section: that is no click.
@@ -317,9 +397,9 @@ bool SQLTableWidget::handleHeaderRelease(QMouseEvent* event)
     return false;
 }
 
-bool SQLTableWidget::handleHeaderClick(const QPoint& pos)
+bool SQLTableWidgetPrivate::handleHeaderClick(const QPoint& pos)
 {
-    QHeaderView* header = ui->view->horizontalHeader();
+    QHeaderView* header = ui.view->horizontalHeader();
     const int section = header->logicalIndexAt(pos);
     // Near a border the press may have been the start of a resize, not a click on a section.
     const bool inside = section >= 0 && header->logicalIndexAt(pos.x() - 3) == section
@@ -335,55 +415,54 @@ bool SQLTableWidget::handleHeaderClick(const QPoint& pos)
     return true;
 }
 
-void SQLTableWidget::showColumnMenu(const QPoint& globalPos)
+void SQLTableWidgetPrivate::showColumnMenu(const QPoint& globalPos)
 {
     columnMenu.clear();
     for (int i = 0; i < columns.size(); ++i) {
-        const QPair<QString, QString> texts = trColumn(columns.at(i).name);
+        const QPair<QString, QString> texts = q->trColumn(columns.at(i).name);
         QAction* action = columnMenu.addAction(texts.first);
         action->setToolTip(texts.second);
         action->setCheckable(true);
         action->setChecked(columns.at(i).visible);
         action->setData(i);
-        connect(action, &QAction::triggered, this, &SQLTableWidget::column_triggered);
+        QObject::connect(action, &QAction::triggered, q, &SQLTableWidget::column_triggered);
     }
     columnMenu.setToolTipsVisible(true);
     columnMenu.popup(globalPos);
 }
 
-void SQLTableWidget::refreshAfterEdit(bool save_selection)
+void SQLTableWidgetPrivate::refreshAfterEdit(bool save_selection)
 {
     // A cell edit is committed while its editor is still open: a refresh now would reset the
     // model under the editor, and the view could no longer close it.
-    const auto* delegate = qobject_cast<const SQLItemDelegate*>(ui->view->itemDelegate());
+    const auto* delegate = qobject_cast<const SQLItemDelegate*>(ui.view->itemDelegate());
     if (delegate && delegate->isCommitting()) {
-        QTimer::singleShot(0, this, [this, save_selection]() { updateTable(save_selection); });
+        QTimer::singleShot(0, q, [this, save_selection]() { q->updateTable(save_selection); });
         return;
     }
-    updateTable(save_selection);
+    q->updateTable(save_selection);
 }
 
-void SQLTableWidget::alignEditorLines()
+void SQLTableWidgetPrivate::alignEditorLines()
 {
     // The editor lines are as wide as the view with its vertical scroll bar: they reach as far to
     // the right as the view's columns only when their contents are wider by the difference.
-    const int extra
-        = qMax(0, ui->scrollAreaNew->viewport()->width() - ui->view->viewport()->width());
-    ui->layoutNew->setContentsMargins(0, 0, extra, 0);
-    ui->layoutFilter->setContentsMargins(0, 0, extra, 0);
+    const int extra = qMax(0, ui.scrollAreaNew->viewport()->width() - ui.view->viewport()->width());
+    ui.layoutNew->setContentsMargins(0, 0, extra, 0);
+    ui.layoutFilter->setContentsMargins(0, 0, extra, 0);
 }
 
-QString SQLTableWidget::sqlName(const QString& name) const
+QString SQLTableWidgetPrivate::sqlName(const QString& name) const
 {
     return SQLDatabase::identifier(name, connectionName);
 }
 
-int SQLTableWidget::columnIndexOfSection(int section) const
+int SQLTableWidgetPrivate::columnIndexOfSection(int section) const
 {
     return SQLQueryModel::columnIndex(columns, columnMap, section);
 }
 
-bool SQLTableWidget::inSelectList(int column) const
+bool SQLTableWidgetPrivate::inSelectList(int column) const
 {
     // The first column carries the key that edits and removals need, so it is never left out.
     const ColumnProperties& record = columns.at(column);
@@ -392,34 +471,35 @@ bool SQLTableWidget::inSelectList(int column) const
 
 QString SQLTableWidget::columnNames()
 {
-    columnMap.clear();
+    const QList<ColumnProperties>& columns = d->columns;
+    d->columnMap.clear();
     QStringList expressions;
     for (int a = 0; a < columns.size(); ++a) {
         const bool visible = columns.at(a).visible;
-        if (a < newEdits.size())
-            newEdits.at(a)->setVisible(visible);
-        if (a < filterEdits.size())
-            filterEdits.at(a)->setVisible(visible);
-        if (!inSelectList(a))
+        if (a < d->newEdits.size())
+            d->newEdits.at(a)->setVisible(visible);
+        if (a < d->filterEdits.size())
+            d->filterEdits.at(a)->setVisible(visible);
+        if (!d->inSelectList(a))
             continue;
-        expressions.append(columns.at(a).fullName(connectionName));
+        expressions.append(columns.at(a).fullName(d->connectionName));
         if (a >= 1)
-            columnMap.append(a);
+            d->columnMap.append(a);
     }
     return expressions.join(QLatin1Char(','));
 }
 
 QString SQLTableWidget::tableNames() const
 {
-    QString text = sqlName(tableName);
+    QString text = d->sqlName(d->tableName);
     QSet<QString> added;
-    for (int a = 0; a < columns.size(); ++a) {
-        const ColumnProperties& column = columns.at(a);
-        if (!inSelectList(a) || !column.hasRelation() || column.relationTable.isEmpty()
+    for (int a = 0; a < d->columns.size(); ++a) {
+        const ColumnProperties& column = d->columns.at(a);
+        if (!d->inSelectList(a) || !column.hasRelation() || column.relationTable.isEmpty()
             || added.contains(column.relationTable))
             continue;
         added.insert(column.relationTable);
-        text += QLatin1Char(',') + sqlName(column.relationTable);
+        text += QLatin1Char(',') + d->sqlName(column.relationTable);
     }
     return text;
 }
@@ -427,15 +507,15 @@ QString SQLTableWidget::tableNames() const
 QString SQLTableWidget::columnRelations() const
 {
     QStringList conditions;
-    for (int a = 0; a < columns.size(); ++a) {
-        const ColumnProperties& column = columns.at(a);
-        if (!inSelectList(a) || !column.hasRelation())
+    for (int a = 0; a < d->columns.size(); ++a) {
+        const ColumnProperties& column = d->columns.at(a);
+        if (!d->inSelectList(a) || !column.hasRelation())
             continue;
         const QString key = column.relationTable.isEmpty()
-            ? sqlName(column.relationKey)
-            : sqlName(column.relationTable) + QLatin1Char('.') + sqlName(column.relationKey);
-        conditions.append(
-            sqlName(tableName) + QLatin1Char('.') + sqlName(column.name) + QLatin1Char('=') + key);
+            ? d->sqlName(column.relationKey)
+            : d->sqlName(column.relationTable) + QLatin1Char('.') + d->sqlName(column.relationKey);
+        conditions.append(d->sqlName(d->tableName) + QLatin1Char('.') + d->sqlName(column.name)
+            + QLatin1Char('=') + key);
     }
     if (conditions.isEmpty())
         return QString();
@@ -445,11 +525,11 @@ QString SQLTableWidget::columnRelations() const
 QString SQLTableWidget::columnFilters() const
 {
     const QString joiner
-        = ui->actionFilter_AND->isChecked() ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        = d->ui.actionFilter_AND->isChecked() ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
     QStringList conditions;
-    for (int i = 0; i < filterEdits.size() && i < columns.size(); ++i) {
-        const SQLFilterEdit* edit = filterEdits.at(i);
-        if (!columns.at(i).visible || !edit->isVisibleTo(ui->pageTable))
+    for (int i = 0; i < d->filterEdits.size() && i < d->columns.size(); ++i) {
+        const SQLFilterEdit* edit = d->filterEdits.at(i);
+        if (!d->columns.at(i).visible || !edit->isVisibleTo(d->ui.pageTable))
             continue;
         const QString condition = edit->filter();
         if (!condition.isEmpty())
@@ -460,23 +540,23 @@ QString SQLTableWidget::columnFilters() const
     return QLatin1Char('(') + conditions.join(joiner) + QLatin1Char(')');
 }
 
-QString SQLTableWidget::sortColumn() const
+QString SQLTableWidgetPrivate::sortColumn() const
 {
-    const int section = ui->view->horizontalHeader()->sortIndicatorSection();
+    const int section = ui.view->horizontalHeader()->sortIndicatorSection();
     return columns.at(columnIndexOfSection(section)).fullName(connectionName);
 }
 
-QString SQLTableWidget::generatedQuery()
+QString SQLTableWidgetPrivate::generatedQuery()
 {
     const bool descending
-        = ui->view->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+        = ui.view->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
     // The sort section is read through the map of the view that the user clicked.
     const QString sort
         = sortColumn() + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    const QString tables = tableNames();
-    const QString select = columnNames();
-    const QString relations = columnRelations();
-    const QString filters = columnFilters();
+    const QString tables = q->tableNames();
+    const QString select = q->columnNames();
+    const QString relations = q->columnRelations();
+    const QString filters = q->columnFilters();
 
     QString text = QLatin1String("SELECT ") + select + QLatin1String(" FROM ") + tables;
     if (!relations.isEmpty() || !filters.isEmpty())
@@ -491,9 +571,9 @@ QString SQLTableWidget::generatedQuery()
 
 void SQLTableWidget::updateTable(bool save_selection)
 {
-    if (!refreshEnabled || !tableChecked || !model || columns.isEmpty())
+    if (!d->refreshEnabled || !d->tableChecked || !d->model || d->columns.isEmpty())
         return;
-    QTableView* view = ui->view;
+    QTableView* view = d->ui.view;
     const int scroll = view->verticalScrollBar()->value();
     int currentRow = -1;
     int currentColumn = -1;
@@ -506,38 +586,38 @@ void SQLTableWidget::updateTable(bool save_selection)
             selectedRows.append(index.row());
     }
 
-    query = customQuery.isEmpty() ? generatedQuery() : customQuery;
-    model->setExactQuery(query, QSqlDatabase::database(connectionName));
+    d->query = d->customQuery.isEmpty() ? d->generatedQuery() : d->customQuery;
+    d->model->setExactQuery(d->query, QSqlDatabase::database(d->connectionName));
 
-    if (resizePending)
-        resizeColumnsToRows();
+    if (d->resizePending)
+        d->resizeColumnsToRows();
 
     int lastNeededRow
         = (scroll + view->viewport()->height()) / view->verticalHeader()->defaultSectionSize() + 1;
     for (int row : std::as_const(selectedRows))
         lastNeededRow = qMax(lastNeededRow, row);
     lastNeededRow = qMax(lastNeededRow, currentRow);
-    fetchRowsUpTo(lastNeededRow);
+    d->fetchRowsUpTo(lastNeededRow);
     // A scroll position or a selection to put back needs the rows laid out at once. Otherwise
     // the view's own delayed layout does it: every layout measures the row header afresh from
     // the texts of up to 200 rows, which costs as much as painting the first rows. The labels
     // follow the row header whenever a layout sizes it (eventFilter).
     if (scroll > 0 || save_selection)
         view->doItemsLayout();
-    ui->layoutNew->invalidate();
+    d->ui.layoutNew->invalidate();
     view->verticalScrollBar()->setValue(scroll);
 
     if (save_selection) {
-        restoreSelection(selectedRows, currentRow, currentColumn);
+        d->restoreSelection(selectedRows, currentRow, currentColumn);
         // Making the current cell current again scrolls it into view; the user's position wins.
         view->verticalScrollBar()->setValue(scroll);
     }
-    applyHeaderTexts();
+    d->applyHeaderTexts();
 }
 
-void SQLTableWidget::resizeColumnsToRows()
+void SQLTableWidgetPrivate::resizeColumnsToRows()
 {
-    QTableView* view = ui->view;
+    QTableView* view = ui.view;
     QHeaderView* header = view->horizontalHeader();
     // The widths follow the rows a user sees first: measuring the text of every fetched row
     // costs more than the whole query on a large table.
@@ -558,7 +638,7 @@ void SQLTableWidget::resizeColumnsToRows()
     resizePending = false;
 }
 
-void SQLTableWidget::fetchRowsUpTo(int row)
+void SQLTableWidgetPrivate::fetchRowsUpTo(int row)
 {
     // The model fetches on demand; rows that the view showed before must be there again before
     // the scroll position and the selection can be put back.
@@ -566,9 +646,10 @@ void SQLTableWidget::fetchRowsUpTo(int row)
         model->fetchMore();
 }
 
-void SQLTableWidget::restoreSelection(const QList<int>& rows, int currentRow, int currentColumn)
+void SQLTableWidgetPrivate::restoreSelection(
+    const QList<int>& rows, int currentRow, int currentColumn)
 {
-    QItemSelectionModel* selection = ui->view->selectionModel();
+    QItemSelectionModel* selection = ui.view->selectionModel();
     // Runs of neighbouring rows become one range each: a selection of many rows stays one call.
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
@@ -588,10 +669,10 @@ void SQLTableWidget::restoreSelection(const QList<int>& rows, int currentRow, in
     if (currentRow >= 0 && currentRow < model->rowCount())
         selection->setCurrentIndex(
             model->index(currentRow, qMax(0, currentColumn)), QItemSelectionModel::Select);
-    ui->view->setFocus();
+    ui.view->setFocus();
 }
 
-QString SQLTableWidget::headerColumnName(int viewColumn) const
+QString SQLTableWidgetPrivate::headerColumnName(int viewColumn) const
 {
     if (customQuery.isEmpty())
         return columns.at(columnIndexOfSection(viewColumn)).name;
@@ -602,10 +683,10 @@ QString SQLTableWidget::headerColumnName(int viewColumn) const
     return model->record().fieldName(viewColumn);
 }
 
-void SQLTableWidget::applyHeaderTexts()
+void SQLTableWidgetPrivate::applyHeaderTexts()
 {
     for (int i = 0; i < model->columnCount(); ++i) {
-        const QPair<QString, QString> texts = trColumn(headerColumnName(i));
+        const QPair<QString, QString> texts = q->trColumn(headerColumnName(i));
         model->setHeaderData(i, Qt::Horizontal, texts.first, Qt::DisplayRole);
         model->setHeaderData(i, Qt::Horizontal, texts.second, Qt::ToolTipRole);
     }
@@ -613,11 +694,11 @@ void SQLTableWidget::applyHeaderTexts()
 
 QPair<QString, QString> SQLTableWidget::trColumn(const QString& name) const
 {
-    const auto fixed = fixedTranslations.constFind(name);
-    if (fixed != fixedTranslations.constEnd() && !fixed->first.isEmpty())
+    const auto fixed = d->fixedTranslations.constFind(name);
+    if (fixed != d->fixedTranslations.constEnd() && !fixed->first.isEmpty())
         return *fixed;
-    const auto loaded = translations.constFind(name);
-    if (loaded != translations.constEnd() && !loaded->first.isEmpty())
+    const auto loaded = d->translations.constFind(name);
+    if (loaded != d->translations.constEnd() && !loaded->first.isEmpty())
         return *loaded;
     return qMakePair(name, QString());
 }
@@ -625,22 +706,22 @@ QPair<QString, QString> SQLTableWidget::trColumn(const QString& name) const
 bool SQLTableWidget::addRelation(
     const QString& column, const QString& table, const QString& key, const QString& display)
 {
-    const auto found = std::find_if(columns.begin(), columns.end(),
+    const auto found = std::find_if(d->columns.begin(), d->columns.end(),
         [&column](const ColumnProperties& record) { return record.name == column; });
-    if (found == columns.end())
+    if (found == d->columns.end())
         return false;
     found->relationTable = table;
     found->relationKey = key;
     found->relationDisplay = display;
     found->relationDisplayType
         = ColumnProperties::typeFromString(getColumnType(table, display).toLower());
-    found->relationValues = SQLDatabase::getColumnValues(table, key, display, connectionName);
-    passColumnsToEditors();
+    found->relationValues = SQLDatabase::getColumnValues(table, key, display, d->connectionName);
+    d->passColumnsToEditors();
     updateTable(false);
     return true;
 }
 
-void SQLTableWidget::passColumnsToEditors()
+void SQLTableWidgetPrivate::passColumnsToEditors()
 {
     for (int i = 0; i < newEdits.size() && i < columns.size(); ++i)
         newEdits.at(i)->setProp(columns.at(i));
@@ -650,70 +731,82 @@ void SQLTableWidget::passColumnsToEditors()
 
 void SQLTableWidget::addTranslation(const QString& file)
 {
-    SQLDatabase::readTranslations(file, &translations);
+    SQLDatabase::readTranslations(file, &d->translations);
 }
 
 void SQLTableWidget::addFixedColumnTranslation(
     const QString& column, const QString& text, const QString& tooltip)
 {
-    fixedTranslations.insert(column, qMakePair(text, tooltip));
+    d->fixedTranslations.insert(column, qMakePair(text, tooltip));
     updateTable(false);
 }
 
-void SQLTableWidget::setTableVisible(bool on) { ui->stackedWidget->setCurrentIndex(on ? 1 : 0); }
+void SQLTableWidget::setTableVisible(bool on) { d->ui.stackedWidget->setCurrentIndex(on ? 1 : 0); }
 
 void SQLTableWidget::setCustomQuery(const QString& query)
 {
-    customQuery = query;
+    d->customQuery = query;
     updateTable(false);
 }
 
-void SQLTableWidget::setCustomColumnNames(const QStringList& names) { customColumnNames = names; }
+void SQLTableWidget::setCustomColumnNames(const QStringList& names)
+{
+    d->customColumnNames = names;
+}
 
-QTableView* SQLTableWidget::tableView() const { return ui->view; }
+QTableView* SQLTableWidget::tableView() const { return d->ui.view; }
 
 QSqlRecord SQLTableWidget::currentRecord() const
 {
-    if (!model)
+    if (!d->model)
         return QSqlRecord();
-    return model->record(ui->view->currentIndex().row());
+    return d->model->record(d->ui.view->currentIndex().row());
 }
 
 void SQLTableWidget::on_view_clicked(QModelIndex index)
 {
     emit rowClicked(index.row());
-    emit recordClicked(model ? model->record(index.row()) : QSqlRecord());
+    emit recordClicked(d->model ? d->model->record(index.row()) : QSqlRecord());
 }
+
+QString SQLTableWidget::getTableName() const { return d->tableName; }
+
+QString SQLTableWidget::getConnectionName() const { return d->connectionName; }
+
+bool SQLTableWidget::isReadOnly() const { return d->readOnly; }
 
 void SQLTableWidget::setConnectionName(QString conn_name)
 {
-    const bool changed = conn_name != connectionName;
-    connectionName = conn_name;
-    installDelegate();
+    const bool changed = conn_name != d->connectionName;
+    d->connectionName = conn_name;
+    d->installDelegate();
     // A form sets its properties in declaration order, the table name first: that table was
     // looked for on the connection before, and the rows shown must not depend on the order.
-    if (changed && !tableName.isEmpty())
-        setTableName(tableName);
+    if (changed && !d->tableName.isEmpty())
+        setTableName(d->tableName);
 }
 
-bool SQLTableWidget::lineNewVisible() const { return ui->widgetNew->isVisibleTo(ui->pageTable); }
+bool SQLTableWidget::lineNewVisible() const
+{
+    return d->ui.widgetNew->isVisibleTo(d->ui.pageTable);
+}
 
 bool SQLTableWidget::lineFilterVisible() const
 {
-    return ui->widgetFilter->isVisibleTo(ui->pageTable);
+    return d->ui.widgetFilter->isVisibleTo(d->ui.pageTable);
 }
 
 void SQLTableWidget::setLineNewVisible(bool on)
 {
-    ui->widgetNew->setVisible(on);
-    ui->buttonAdd->setVisible(on);
+    d->ui.widgetNew->setVisible(on);
+    d->ui.buttonAdd->setVisible(on);
 }
 
 void SQLTableWidget::setLineFilterVisible(bool on)
 {
     const bool changed = on != lineFilterVisible();
-    ui->widgetFilter->setVisible(on);
-    ui->buttonFilterConfig->setVisible(on);
+    d->ui.widgetFilter->setVisible(on);
+    d->ui.buttonFilterConfig->setVisible(on);
     // Hidden filter editors give no condition: the rows shown must follow at once.
     if (changed)
         updateTable(false);
@@ -721,28 +814,28 @@ void SQLTableWidget::setLineFilterVisible(bool on)
 
 void SQLTableWidget::setReadOnly(bool yes)
 {
-    readOnly = yes;
-    ui->scrollAreaNew->setEnabled(!yes);
-    ui->buttonAdd->setEnabled(!yes);
+    d->readOnly = yes;
+    d->ui.scrollAreaNew->setEnabled(!yes);
+    d->ui.buttonAdd->setEnabled(!yes);
 }
 
 void SQLTableWidget::setColumnVisible(int column, bool visible)
 {
-    if (column < 0 || column >= columns.size())
+    if (column < 0 || column >= d->columns.size())
         return;
-    columns[column].visible = visible;
-    QHeaderView* header = ui->view->horizontalHeader();
+    d->columns[column].visible = visible;
+    QHeaderView* header = d->ui.view->horizontalHeader();
     if (column == 0) {
-        ui->view->setColumnHidden(0, !visible);
+        d->ui.view->setColumnHidden(0, !visible);
         if (visible)
             header->resizeSection(0, header->defaultSectionSize());
     }
     updateTable(false);
     for (int j = 0; j < header->count(); ++j)
-        fitEditorsToSection(j, header->sectionSize(j));
+        d->fitEditorsToSection(j, header->sectionSize(j));
 }
 
-void SQLTableWidget::fitEditorsToSection(int section, int width)
+void SQLTableWidgetPrivate::fitEditorsToSection(int section, int width)
 {
     if (section > columnMap.size())
         return;
@@ -755,24 +848,24 @@ void SQLTableWidget::fitEditorsToSection(int section, int width)
 
 void SQLTableWidget::header_sectionResized(int logicalIndex, int, int newSize)
 {
-    fitEditorsToSection(logicalIndex, newSize);
+    d->fitEditorsToSection(logicalIndex, newSize);
 }
 
 void SQLTableWidget::header_sortIndicatorChanged(int, Qt::SortOrder) { updateTable(false); }
 
 void SQLTableWidget::scrolled(int value)
 {
-    ui->scrollAreaNew->horizontalScrollBar()->setValue(value);
-    ui->scrollAreaFilter->horizontalScrollBar()->setValue(value);
+    d->ui.scrollAreaNew->horizontalScrollBar()->setValue(value);
+    d->ui.scrollAreaFilter->horizontalScrollBar()->setValue(value);
 }
 
 void SQLTableWidget::on_actionFiltersClear_triggered()
 {
     // One refresh for all editors instead of one per cleared editor.
-    refreshEnabled = false;
-    for (SQLFilterEdit* edit : std::as_const(filterEdits))
+    d->refreshEnabled = false;
+    for (SQLFilterEdit* edit : std::as_const(d->filterEdits))
         edit->clear();
-    refreshEnabled = true;
+    d->refreshEnabled = true;
     updateTable(false);
 }
 
@@ -780,35 +873,36 @@ void SQLTableWidget::on_buttonAdd_clicked()
 {
     QStringList names;
     QStringList values;
-    for (int i = 0; i < newEdits.size() && i < columns.size(); ++i) {
+    for (int i = 0; i < d->newEdits.size() && i < d->columns.size(); ++i) {
         // An editor's own starting value (0, today) is no value the user gave.
-        if (!newEdits.at(i)->isIncluded())
+        if (!d->newEdits.at(i)->isIncluded())
             continue;
-        const QString value = newEdits.at(i)->valueEdit()->value(true);
+        const QString value = d->newEdits.at(i)->valueEdit()->value(true);
         if (value.isEmpty())
             continue;
-        names.append(sqlName(columns.at(i).name));
+        names.append(d->sqlName(d->columns.at(i).name));
         values.append(value);
     }
     if (names.isEmpty()) {
         qDebug() << "[INSERT] Nothing added: no column of the new record has a value";
         return;
     }
-    const QString statement = QLatin1String("INSERT INTO ") + sqlName(tableName)
+    const QString statement = QLatin1String("INSERT INTO ") + d->sqlName(d->tableName)
         + QLatin1String(" (") + names.join(QLatin1Char(',')) + QLatin1String(") VALUES (")
         + values.join(QLatin1Char(',')) + QLatin1String(");");
-    runAndRefresh(statement);
+    d->runAndRefresh(statement);
 }
 
 void SQLTableWidget::del_triggered()
 {
-    if (!model || columns.isEmpty() || !ui->view->selectionModel())
+    QItemSelectionModel* selection = d->ui.view->selectionModel();
+    if (!d->model || d->columns.isEmpty() || !selection)
         return;
     std::set<qlonglong> keys;
-    for (const QModelIndex& index : ui->view->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : selection->selectedIndexes()) {
         bool isInteger = false;
         const qlonglong key
-            = model->index(index.row(), 0).data(Qt::DisplayRole).toLongLong(&isInteger);
+            = d->model->index(index.row(), 0).data(Qt::DisplayRole).toLongLong(&isInteger);
         // A key that is no integer is skipped: converting it would name another row.
         if (isInteger)
             keys.insert(key);
@@ -818,27 +912,27 @@ void SQLTableWidget::del_triggered()
     QStringList list;
     for (qlonglong key : keys)
         list.append(QString::number(key));
-    const QString condition = QLatin1String(" WHERE ") + sqlName(columns.first().name)
+    const QString table = d->sqlName(d->tableName);
+    const QString condition = QLatin1String(" WHERE ") + d->sqlName(d->columns.first().name)
         + QLatin1String(" IN (") + list.join(QLatin1Char(',')) + QLatin1Char(')');
     // A first column that is not unique would take rows along that nobody selected.
-    QSqlQuery count(QSqlDatabase::database(connectionName));
-    if (count.exec(QLatin1String("SELECT COUNT(*) FROM ") + sqlName(tableName) + condition)
-        && count.next() && count.value(0).toLongLong() != qlonglong(keys.size())) {
+    QSqlQuery count(QSqlDatabase::database(d->connectionName));
+    if (count.exec(QLatin1String("SELECT COUNT(*) FROM ") + table + condition) && count.next()
+        && count.value(0).toLongLong() != qlonglong(keys.size())) {
         qDebug() << "[DELETE] Not removed:" << keys.size() << "keys name"
                  << count.value(0).toLongLong() << "rows";
         return;
     }
-    runAndRefresh(
-        QLatin1String("DELETE FROM ") + sqlName(tableName) + condition + QLatin1Char(';'));
+    d->runAndRefresh(QLatin1String("DELETE FROM ") + table + condition + QLatin1Char(';'));
 }
 
-void SQLTableWidget::runAndRefresh(const QString& statement)
+void SQLTableWidgetPrivate::runAndRefresh(const QString& statement)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName));
-    if (query.exec(statement))
-        updateTable(false);
+    QSqlQuery run(QSqlDatabase::database(connectionName));
+    if (run.exec(statement))
+        q->updateTable(false);
     else
-        qDebug() << query.lastError();
+        qDebug() << run.lastError();
 }
 
 void SQLTableWidget::column_triggered(bool on)
@@ -849,7 +943,7 @@ void SQLTableWidget::column_triggered(bool on)
 
 QString SQLTableWidget::getColumnType(const QString& table, const QString& column) const
 {
-    const QSqlRecord record = QSqlDatabase::database(connectionName, true).record(table);
+    const QSqlRecord record = QSqlDatabase::database(d->connectionName, true).record(table);
     // QSqlRecord::indexOf ignores letter case; the column must match exactly.
     for (int i = 0; i < record.count(); ++i) {
         if (record.fieldName(i) == column)
@@ -860,7 +954,7 @@ QString SQLTableWidget::getColumnType(const QString& table, const QString& colum
 
 QStringList SQLTableWidget::getTableColumns(const QString& table) const
 {
-    const QSqlRecord record = QSqlDatabase::database(connectionName, true).record(table);
+    const QSqlRecord record = QSqlDatabase::database(d->connectionName, true).record(table);
     QStringList names;
     names.reserve(record.count());
     for (int i = 0; i < record.count(); ++i)

@@ -4,26 +4,18 @@
 #include "jov_sql_table_global.h"
 #include "sql_database.h"
 
-#include <QActionGroup>
-#include <QElapsedTimer>
-#include <QList>
-#include <QMap>
-#include <QMenu>
 #include <QModelIndex>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlRecord>
+#include <QString>
 #include <QStringList>
-#include <QVector>
 #include <QWidget>
 
-class QKeyEvent;
-class QMouseEvent;
+#include <memory>
+
 class QTableView;
-class Ui_SQLTableWidget;
-class SQLFilterEdit;
-class SQLNewEdit;
-class SQLQueryModel;
+class SQLTableWidgetPrivate;
 
 // Browses and edits one table of a Qt SQL connection: a table view of a generated SELECT with a
 // new-record line and a filter line of per-column editors above it. Its static services open
@@ -44,9 +36,9 @@ public:
     explicit SQLTableWidget(QWidget* parent = nullptr);
     ~SQLTableWidget() override;
 
-    QString getTableName() const { return tableName; }
-    QString getConnectionName() const { return connectionName; }
-    bool isReadOnly() const { return readOnly; }
+    QString getTableName() const;
+    QString getConnectionName() const;
+    bool isReadOnly() const;
     bool lineNewVisible() const;
     bool lineFilterVisible() const;
 
@@ -136,59 +128,6 @@ private slots:
     void column_triggered(bool on);
 
 private:
-    void installDelegate();
-    bool handleViewKey(QKeyEvent* event);
-    void handleViewportPress(QMouseEvent* event);
-    bool handleHeaderRelease(QMouseEvent* event);
-    bool handleHeaderClick(const QPoint& pos);
-    void showColumnMenu(const QPoint& globalPos);
-    void refreshAfterEdit(bool save_selection);
-    void alignEditorLines();
-    void passColumnsToEditors();
-    void runAndRefresh(const QString& statement);
-    void startRetry();
-    void stopRetry();
-    void replaceModel();
-    bool setUpListedTable(const QSqlDatabase& db);
-    void buildColumns(const QSqlDatabase& db);
-    void buildEditors();
-    void clearEditors();
-    void fitLabels();
-    void fitLabelsTo(int headerWidth);
-    QString sqlName(const QString& name) const;
-    int columnIndexOfSection(int section) const;
-    bool inSelectList(int column) const;
-    void fitEditorsToSection(int section, int width);
-    void resizeColumnsToRows();
-    void fetchRowsUpTo(int row);
-    void restoreSelection(const QList<int>& rows, int currentRow, int currentColumn);
-    QString sortColumn() const;
-    QString generatedQuery();
-    void applyHeaderTexts();
-    QString headerColumnName(int viewColumn) const;
-
-    Ui_SQLTableWidget* ui;
-    QString tableName;
-    QString query;
-    QString customQuery;
-    QStringList customColumnNames;
-    SQLQueryModel* model = nullptr;
-    QList<ColumnProperties> columns;
-    QList<SQLNewEdit*> newEdits;
-    QList<SQLFilterEdit*> filterEdits;
-    QVector<int> columnMap;
-    QMenu rowMenu;
-    QMenu columnMenu;
-    QMenu filterMenu;
-    QElapsedTimer clickTime;
-    QPoint headerPressPos;
-    QActionGroup* filterGroup = nullptr;
-    SQLDatabase::Translations translations;
-    SQLDatabase::Translations fixedTranslations;
-    int timerId = 0;
-    bool refreshEnabled = true;
-    bool tableChecked = false;
-    bool readOnly = false;
-    bool resizePending = true;
-    QString connectionName;
+    friend class SQLTableWidgetPrivate;
+    std::unique_ptr<SQLTableWidgetPrivate> d;
 };
