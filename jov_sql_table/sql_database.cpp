@@ -2,6 +2,7 @@
 
 #include "qstring2int.h"
 #include "qzi_config.h"
+#include "sql_relation_loader.h"
 #include "sql_script.h"
 
 #include <QDebug>
@@ -11,8 +12,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 QString SQLDatabase::_dir;
 
@@ -153,25 +152,10 @@ void SQLDatabase::readTranslations(const QString& file, Translations* translatio
 ColumnProperties::RelationValues SQLDatabase::getColumnValues(
     const QString& table, const QString& key, const QString& display, const QString& connectionName)
 {
-    const QSqlDatabase db = QSqlDatabase::database(connectionName, true);
-    if (!db.isOpen())
-        return {};
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // The texts must be those the table's cells show, DECIMAL digits included.
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const QString from = identifier(table, connectionName);
-    const QString select
-        = QStringLiteral("SELECT %1.%2,%1.%3 FROM %1;")
-              .arg(from, identifier(key, connectionName), identifier(display, connectionName));
-    if (!query.exec(select))
-        return {};
     ColumnProperties::RelationValues values;
-    const QSqlRecord fields = query.record();
-    while (query.next()) {
-        values.append({ exactValue(fields.field(0), query.value(0)).toString(),
-            exactValue(fields.field(1), query.value(1)).toString() });
-    }
+    for (const SQLRelationLoader::Row& row :
+        SQLRelationLoader::rows(table, key, display, connectionName))
+        values.append({ row.first.toString(), row.second });
     return values;
 }
 

@@ -2,6 +2,7 @@
 
 #include "sql_float_spin_box.h"
 #include "sql_literal.h"
+#include "sql_relation_loader.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaType>
-#include <QSqlQuery>
 
 #include <jov_widgets/color_button.h>
 #include <jov_widgets/string_list_edit.h>
@@ -214,7 +214,6 @@ public:
     {
     }
 
-    RelationValues loadRelation(const RelationSrc& source) const;
     void refillRelationBox(QComboBox* box, const RelationValues& rows);
     QWidget* createEditor(const QSqlField& field);
     QWidget* createTypedEditor(const QSqlField& field);
@@ -454,8 +453,13 @@ void SQLRecordWidgetPrivate::showRelationKey(QComboBox* box, const QVariant& val
 void SQLRecordWidget::updateRelations()
 {
     d->relationValues.clear();
-    for (const RelationSrc& source : std::as_const(d->relationSources))
-        d->relationValues.insert(source.field, d->loadRelation(source));
+    // The keys stay the values the query gave, so that keys beyond int and text keys are written
+    // back as they are.
+    for (const RelationSrc& source : std::as_const(d->relationSources)) {
+        d->relationValues.insert(source.field,
+            SQLRelationLoader::rows(source.relationTable, source.relationKey,
+                source.relationDisplay, d->connectionName));
+    }
     auto* form = qobject_cast<QFormLayout*>(layout());
     if (!form)
         return;
@@ -467,29 +471,6 @@ void SQLRecordWidget::updateRelations()
             continue;
         d->refillRelationBox(box, d->relationValues.value(box->objectName()));
     }
-}
-
-// The keys stay the values the query gave, so that keys beyond int and text keys are written
-// back as they are.
-SQLRecordWidget::RelationValues SQLRecordWidgetPrivate::loadRelation(
-    const RelationSrc& source) const
-{
-    const QSqlDatabase db = QSqlDatabase::database(connectionName, true);
-    if (!db.isOpen())
-        return {};
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const QString table = SQLDatabase::identifier(source.relationTable, connectionName);
-    const QString select
-        = QStringLiteral("SELECT %1.%2,%1.%3 FROM %1")
-              .arg(table, SQLDatabase::identifier(source.relationKey, connectionName),
-                  SQLDatabase::identifier(source.relationDisplay, connectionName));
-    if (!query.exec(select))
-        return {};
-    RelationValues rows;
-    while (query.next())
-        rows.append({ query.value(0), query.value(1).toString() });
-    return rows;
 }
 
 // The key shown before stays current when the new rows still hold it.

@@ -1,6 +1,7 @@
 #include "sql_filter_edit.h"
 #include "sql_float_spin_box.h"
 #include "sql_new_edit.h"
+#include "sql_record_widget.h"
 #include "sql_table_widget.h"
 #include "sql_uni_edit.h"
 #include "test_database.h"
@@ -95,6 +96,18 @@ private:
                 return row;
         }
         return -1;
+    }
+
+    // Opens the table widget on table, shown, as a host would.
+    void showTable(const QString& table)
+    {
+        widget = std::make_unique<SQLTableWidget>();
+        widget->setConnectionName(test->connectionName());
+        widget->resize(800, 400);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        widget->setTableName(table);
+        QCOMPARE(widget->findChild<QStackedWidget*>()->currentIndex(), 1);
     }
 
     // Opens the cell's editor, types text (nothing when empty) and commits with Return.
@@ -251,6 +264,99 @@ private slots:
         }
         QCOMPARE(TestDatabase::column(test->db(), "SELECT price_id FROM boxes ORDER BY id"),
             QStringList({ "2", "3" }));
+    }
+
+    void relationListsShowDecimalsAsCells_data()
+    {
+        QTest::addColumn<QString>("driverName");
+        for (const QString& driver : TestDatabase::drivers())
+            QTest::newRow(qPrintable(driver)) << driver;
+    }
+
+    // The relation lists of both widgets show a DECIMAL display column as the table's cells show
+    // it: every digit on MariaDB, the text of the double it holds on SQLite.
+    void relationListsShowDecimalsAsCells()
+    {
+        const QStringList literals
+            = { "123456789012345.123456", "-0.000001", "99999999999999999999.999999" };
+        QString failed = run("INSERT INTO prices VALUES (1," + literals.at(0) + ",0),(2,"
+            + literals.at(1) + ",0),(3," + literals.at(2) + ",0)");
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        CHECKED(showTable(QStringLiteral("prices")));
+        QStringList cells;
+        for (int id = 1; id <= literals.size(); ++id)
+            cells.append(shownText(rowOf(id), 1));
+        if (test->isMariaDB())
+            QCOMPARE(cells, literals);
+
+        QStringList tableList;
+        for (const auto& row : SQLTableWidget::getColumnValues(QStringLiteral("prices"),
+                 QStringLiteral("id"), QStringLiteral("amount"), test->connectionName()))
+            tableList.append(row.second);
+        QCOMPARE(tableList, cells);
+
+        SQLRecordWidget form;
+        form.setConnectionName(test->connectionName());
+        form.addRelation(QStringLiteral("price_id"), QStringLiteral("prices"), QStringLiteral("id"),
+            QStringLiteral("amount"));
+        form.updateRelations();
+        QStringList formList;
+        for (const SQLRecordWidget::RelationValue& row :
+            form.getRelationValues().value(QStringLiteral("price_id")))
+            formList.append(row.second);
+        QCOMPARE(formList, cells);
+
+        // A record's combo box shows the text of its key's row.
+        QVERIFY(run("CREATE TABLE boxes (id INTEGER PRIMARY KEY, price_id INTEGER)").isEmpty());
+        QVERIFY(run("INSERT INTO boxes VALUES (1,3)").isEmpty());
+        QSqlQuery box(test->db());
+        QVERIFY(box.exec(QStringLiteral("SELECT * FROM boxes")) && box.next());
+        form.setRecord(box.record());
+        auto* combo = form.findChild<QComboBox*>(QStringLiteral("price_id"));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), cells.at(2));
+    }
+
+    // Keys that differ beyond a double's digits; SQLite holds them as one double.
+    void relationKeysKeepEveryDecimalDigit_data()
+    {
+        QTest::addColumn<QString>("driverName");
+        QTest::newRow("QMYSQL") << QStringLiteral("QMYSQL");
+    }
+
+    // A record from the table widget names its related row by a DECIMAL key: the record widget
+    // shows that row and writes the key back with every digit.
+    void relationKeysKeepEveryDecimalDigit()
+    {
+        const QString top = QStringLiteral("99999999999999999999.999999");
+        const QString next = QStringLiteral("99999999999999999999.999998");
+        QString failed = run("INSERT INTO prices VALUES (1," + top + ",0),(2," + next + ",0)");
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        failed = run("CREATE TABLE boxes (id INTEGER PRIMARY KEY, amount DECIMAL(26,6))");
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(run("INSERT INTO boxes VALUES (1," + next + ")").isEmpty());
+        CHECKED(showTable(QStringLiteral("boxes")));
+        widget->tableView()->setCurrentIndex(model()->index(rowOf(1), 0));
+
+        SQLRecordWidget form;
+        form.setConnectionName(test->connectionName());
+        form.hideField(QStringLiteral("id"));
+        form.addRelation(QStringLiteral("amount"), QStringLiteral("prices"),
+            QStringLiteral("amount"), QStringLiteral("id"));
+        form.updateRelations();
+        form.setRecord(widget->currentRecord());
+        auto* combo = form.findChild<QComboBox*>(QStringLiteral("amount"));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QStringLiteral("2"));
+
+        combo->setCurrentIndex(combo->findText(QStringLiteral("1")));
+        failed = run("UPDATE boxes SET " + form.getUpdateQuery() + " WHERE id=1");
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QSqlQuery stored(test->db());
+        stored.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(
+            stored.exec(QStringLiteral("SELECT amount FROM boxes WHERE id=1")) && stored.next());
+        QCOMPARE(stored.value(0).toString(), top);
     }
 };
 
