@@ -2,6 +2,7 @@
 
 #include "qstring2int.h"
 #include "qzi_config.h"
+#include "sql_logging.h"
 #include "sql_relation_loader.h"
 #include "sql_script.h"
 
@@ -23,8 +24,9 @@ int portFromText(const QString& text)
     const int port = QString2int(text, &ok);
     if (ok)
         return port;
-    qDebug() << "[connectToDatabase] The port" << text << "is not a number: the driver's default"
-             << "port is used";
+    qCDebug(lcSqlTable) << "[connectToDatabase] The port" << text
+                        << "is not a number: the driver's default"
+                        << "port is used";
     return -1;
 }
 
@@ -44,7 +46,7 @@ bool openFromConfig(const QZiConfig& config, const QString& connectionName)
     const QString driver = config.getValue(QStringLiteral("driver"), "QMYSQL").value();
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
     if (!db.isValid()) {
-        qDebug() << "[QSqlDatabase::addDatabase] Error:" << db.lastError();
+        qCDebug(lcSqlTable) << "[QSqlDatabase::addDatabase] Error:" << db.lastError();
         return false;
     }
     db.setHostName(config.getValue(QStringLiteral("host")).value());
@@ -54,7 +56,8 @@ bool openFromConfig(const QZiConfig& config, const QString& connectionName)
     const QString login = config.getValue(QStringLiteral("login")).value();
     if (db.open(login, password))
         return true;
-    qDebug().noquote() << "[QSqlDatabase::open] Error:" << errorText(db.lastError(), password);
+    qCDebug(lcSqlTable).noquote() << "[QSqlDatabase::open] Error:"
+                                  << errorText(db.lastError(), password);
     return false;
 }
 

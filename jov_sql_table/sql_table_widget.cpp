@@ -4,6 +4,7 @@
 #include "sql_filter_edit.h"
 #include "sql_item_delegate.h"
 #include "sql_literal.h"
+#include "sql_logging.h"
 #include "sql_new_edit.h"
 #include "sql_query_model.h"
 #include "sql_script.h"
@@ -206,7 +207,7 @@ void SQLTableWidget::setTableName(QString t)
 
     QSqlDatabase db = QSqlDatabase::database(d->connectionName);
     if (!db.isOpen()) {
-        qDebug() << "[setTableName] Database in not opened!";
+        qCDebug(lcSqlTable) << "[setTableName] Database in not opened!";
         ui->stackedWidget->setCurrentIndex(0);
         d->startRetry();
         return;
@@ -884,7 +885,7 @@ void SQLTableWidget::on_buttonAdd_clicked()
         values.append(value);
     }
     if (names.isEmpty()) {
-        qDebug() << "[INSERT] Nothing added: no column of the new record has a value";
+        qCDebug(lcSqlTable) << "[INSERT] Nothing added: no column of the new record has a value";
         return;
     }
     const QString statement = QLatin1String("INSERT INTO ") + d->sqlName(d->tableName)
@@ -919,8 +920,8 @@ void SQLTableWidget::del_triggered()
     QSqlQuery count(QSqlDatabase::database(d->connectionName));
     if (count.exec(QLatin1String("SELECT COUNT(*) FROM ") + table + condition) && count.next()
         && count.value(0).toLongLong() != qlonglong(keys.size())) {
-        qDebug() << "[DELETE] Not removed:" << keys.size() << "keys name"
-                 << count.value(0).toLongLong() << "rows";
+        qCDebug(lcSqlTable) << "[DELETE] Not removed:" << keys.size() << "keys name"
+                            << count.value(0).toLongLong() << "rows";
         return;
     }
     d->runAndRefresh(QLatin1String("DELETE FROM ") + table + condition + QLatin1Char(';'));
@@ -932,7 +933,7 @@ void SQLTableWidgetPrivate::runAndRefresh(const QString& statement)
     if (run.exec(statement))
         q->updateTable(false);
     else
-        qDebug() << run.lastError();
+        qCDebug(lcSqlTable) << run.lastError();
 }
 
 void SQLTableWidget::column_triggered(bool on)

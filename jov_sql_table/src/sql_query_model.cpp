@@ -1,6 +1,7 @@
 #include "sql_query_model.h"
 
 #include "sql_database.h"
+#include "sql_logging.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -119,14 +120,16 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
         + keyName + QLatin1String("=?");
     QSqlDatabase db = QSqlDatabase::database(connectionName);
     if (!showsColumns(shown, index.column(), columns.first(), target)) {
-        qDebug() << "[UPDATE]" << statement << "Not written: the cell does not show that column";
+        qCDebug(lcSqlTable) << "[UPDATE]" << statement
+                            << "Not written: the cell does not show that column";
         return false;
     }
     // A first column that is not unique would let one cell overwrite other rows. When the count
     // fails, the UPDATE fails as well and reports why.
     const int rows = rowsWithKey(db, table, keyName, key);
     if (rows >= 0 && rows != 1) {
-        qDebug() << "[UPDATE]" << statement << "Not written: the key names" << rows << "rows";
+        qCDebug(lcSqlTable) << "[UPDATE]" << statement << "Not written: the key names" << rows
+                            << "rows";
         return false;
     }
     QSqlQuery update(db);
@@ -134,7 +137,7 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
     update.addBindValue(storageText(value, target.type));
     update.addBindValue(key);
     if (!update.exec()) {
-        qDebug() << "[UPDATE]" << statement << "Error:" << update.lastError();
+        qCDebug(lcSqlTable) << "[UPDATE]" << statement << "Error:" << update.lastError();
         return false;
     }
     emit dataChanged(index, index);

@@ -1,6 +1,7 @@
 #include "sql_script.h"
 
 #include "sql_database.h"
+#include "sql_logging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -271,12 +272,12 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
         const int line = lineOf(text, openedAt);
         if (unterminatedLine)
             *unterminatedLine = line;
-        qDebug().noquote() << QStringLiteral("[executeScript] The script ends inside %1 that "
-                                             "begins on line %2: nothing after it is run")
-                                  .arg(text.at(openedAt) == QLatin1Char('/')
-                                          ? QStringLiteral("a \"/*\" comment")
-                                          : QStringLiteral("quoted text"))
-                                  .arg(line);
+        qCDebug(lcSqlTable).noquote()
+            << QStringLiteral("[executeScript] The script ends inside %1 that "
+                              "begins on line %2: nothing after it is run")
+                   .arg(text.at(openedAt) == QLatin1Char('/') ? QStringLiteral("a \"/*\" comment")
+                                                              : QStringLiteral("quoted text"))
+                   .arg(line);
     }
     return end;
 }
@@ -503,10 +504,11 @@ SQLScript::Outcome SQLScript::runStatements(
         return Outcome::StatementFailed;
     const QString trailing = current.rest();
     if (!trailing.isEmpty())
-        qDebug() << "[executeScript]" << trailing.size()
-                 << "characters after the last \";\" are not a statement and were not run";
+        qCDebug(lcSqlTable)
+            << "[executeScript]" << trailing.size()
+            << "characters after the last \";\" are not a statement and were not run";
     if (began && !db.commit()) {
-        qDebug() << "[executeScript] Commit failed:" << db.lastError();
+        qCDebug(lcSqlTable) << "[executeScript] Commit failed:" << db.lastError();
         return Outcome::StatementFailed;
     }
     return Outcome::Completed;
@@ -529,7 +531,8 @@ SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSql
     }
     if (query.exec(statement) && passOverResults(query))
         return Outcome::Completed;
-    qDebug() << "[executeScript] Error in statement" << number << ":" << query.lastError();
+    qCDebug(lcSqlTable) << "[executeScript] Error in statement" << number << ":"
+                        << query.lastError();
     return ignoreErrors ? Outcome::Completed : Outcome::StatementFailed;
 }
 
@@ -538,20 +541,21 @@ SQLScript::Outcome SQLScript::runFileStatements(
 {
     QFile script(SQLDatabase::_dir + file);
     if (!script.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Can`t open file" << QStringLiteral("\"%1\"").arg(file) << "!";
+        qCDebug(lcSqlTable).noquote()
+            << "Can`t open file" << QStringLiteral("\"%1\"").arg(file) << "!";
         return Outcome::NotRun;
     }
     const QString canonicalPath = QFileInfo(script).canonicalFilePath();
     if (s_runningFiles.contains(canonicalPath)) {
-        qDebug().noquote() << "[executeScriptFile] Not running"
-                           << QStringLiteral("\"%1\"").arg(file)
-                           << "again: it is already running (it executes itself)";
+        qCDebug(lcSqlTable).noquote()
+            << "[executeScriptFile] Not running" << QStringLiteral("\"%1\"").arg(file)
+            << "again: it is already running (it executes itself)";
         return Outcome::NotRun;
     }
     if (s_runningFiles.size() >= maxFileDepth) {
-        qDebug().noquote() << "[executeScriptFile] Not running"
-                           << QStringLiteral("\"%1\"").arg(file)
-                           << ": script files nest deeper than" << maxFileDepth;
+        qCDebug(lcSqlTable).noquote()
+            << "[executeScriptFile] Not running" << QStringLiteral("\"%1\"").arg(file)
+            << ": script files nest deeper than" << maxFileDepth;
         return Outcome::NotRun;
     }
     return runFileContents(script, canonicalPath, db, ignoreErrors, fixAutoIncrement);
