@@ -22,7 +22,8 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZI_FUZZ=ON -DZI_BUILD_TESTS=OFF -DZI_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZI_FUZZ=ON -DZI_BUILD_TESTS=OFF -DZI_TEST_EXPORTS=ON \
+    -DZI_BUILD_BENCH=OFF \
     -DZI_BUILD_SCENE=ON -DZI_BUILD_PLUGINS=OFF "${launcher[@]}" \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-$cores}"
