@@ -6,29 +6,80 @@ namespace {
 constexpr double maxPitch = 89.0;
 }
 
-Camera::Camera() { anglesFromPoints(); }
+class CameraPrivate {
+public:
+    QVector3D position { 10, 0, 0 };
+    QVector3D aim;
+    double yaw = 180;
+    double pitch = 0;
+    double distance = 10;
+    bool orbit = true;
+    bool flying = false;
+    double flightStart = 0;
+    double flightTarget = 0;
+    double flightElapsed = 0;
+};
+
+Camera::Camera()
+    : d(new CameraPrivate)
+{
+    anglesFromPoints();
+}
+
+Camera::Camera(const Camera& other)
+    : d(new CameraPrivate(*other.d))
+{
+}
+
+Camera& Camera::operator=(const Camera& other)
+{
+    *d = *other.d;
+    return *this;
+}
+
+Camera::~Camera() = default;
+
+QVector3D Camera::position() const { return d->position; }
+
+void Camera::setPosition(const QVector3D& position) { d->position = position; }
+
+QVector3D Camera::aim() const { return d->aim; }
+
+void Camera::setAim(const QVector3D& aim) { d->aim = aim; }
+
+double Camera::yaw() const { return d->yaw; }
+
+double Camera::pitch() const { return d->pitch; }
+
+double Camera::distance() const { return d->distance; }
+
+bool Camera::isOrbit() const { return d->orbit; }
+
+void Camera::setOrbit(bool orbit) { d->orbit = orbit; }
+
+bool Camera::isFlying() const { return d->flying; }
 
 void Camera::anglesFromPoints()
 {
-    const QVector3D d = m_aim - m_position;
-    m_distance = qMax(double(d.length()), minDistance);
-    if (d.length() < minDistance)
+    const QVector3D toAim = d->aim - d->position;
+    d->distance = qMax(double(toAim.length()), minDistance);
+    if (toAim.length() < minDistance)
         return;
-    m_yaw = qRadiansToDegrees(std::atan2(d.y(), d.x()));
-    m_pitch = qRadiansToDegrees(std::asin(qBound(-1.0, double(d.z() / d.length()), 1.0)));
-    m_pitch = qBound(-maxPitch, m_pitch, maxPitch);
+    d->yaw = qRadiansToDegrees(std::atan2(toAim.y(), toAim.x()));
+    d->pitch = qRadiansToDegrees(std::asin(qBound(-1.0, double(toAim.z() / toAim.length()), 1.0)));
+    d->pitch = qBound(-maxPitch, d->pitch, maxPitch);
 }
 
 QVector3D Camera::forward() const
 {
-    const double yaw = qDegreesToRadians(m_yaw), pitch = qDegreesToRadians(m_pitch);
+    const double yaw = qDegreesToRadians(d->yaw), pitch = qDegreesToRadians(d->pitch);
     return QVector3D(float(std::cos(pitch) * std::cos(yaw)), float(std::cos(pitch) * std::sin(yaw)),
         float(std::sin(pitch)));
 }
 
 QVector3D Camera::left() const
 {
-    const double yaw = qDegreesToRadians(m_yaw);
+    const double yaw = qDegreesToRadians(d->yaw);
     return QVector3D(float(-std::sin(yaw)), float(std::cos(yaw)), 0);
 }
 
@@ -36,39 +87,39 @@ QVector3D Camera::up() const { return QVector3D::crossProduct(left(), forward())
 
 void Camera::placeFromAngles()
 {
-    if (m_orbit)
-        m_position = m_aim - forward() * float(m_distance);
+    if (d->orbit)
+        d->position = d->aim - forward() * float(d->distance);
     else
-        m_aim = m_position + forward() * float(m_distance);
+        d->aim = d->position + forward() * float(d->distance);
 }
 
 void Camera::rotate(double yawDegrees, double pitchDegrees)
 {
-    m_yaw = std::fmod(m_yaw + yawDegrees, 360.0);
-    m_pitch = qBound(-maxPitch, m_pitch + pitchDegrees, maxPitch);
+    d->yaw = std::fmod(d->yaw + yawDegrees, 360.0);
+    d->pitch = qBound(-maxPitch, d->pitch + pitchDegrees, maxPitch);
     placeFromAngles();
 }
 
 void Camera::moveForward(const double& step, bool moveAim)
 {
-    m_flying = false;
+    d->flying = false;
     const QVector3D delta = forward() * float(step);
     if (moveAim) {
-        m_position += delta;
-        m_aim += delta;
+        d->position += delta;
+        d->aim += delta;
         return;
     }
-    m_distance = qMax(minDistance, m_distance - step);
-    m_position = m_aim - forward() * float(m_distance);
+    d->distance = qMax(minDistance, d->distance - step);
+    d->position = d->aim - forward() * float(d->distance);
 }
 
 void Camera::moveLeft(const double& step, bool moveAim)
 {
-    m_flying = false;
+    d->flying = false;
     const QVector3D delta = left() * float(step);
-    m_position += delta;
+    d->position += delta;
     if (moveAim)
-        m_aim += delta;
+        d->aim += delta;
     else
         anglesFromPoints();
 }
@@ -76,30 +127,30 @@ void Camera::moveLeft(const double& step, bool moveAim)
 void Camera::flyToDistance(const double& distance)
 {
     anglesFromPoints();
-    m_flightStart = m_distance;
-    m_flightTarget = qMax(minDistance, distance);
-    m_flightElapsed = 0;
-    m_flying = true;
+    d->flightStart = d->distance;
+    d->flightTarget = qMax(minDistance, distance);
+    d->flightElapsed = 0;
+    d->flying = true;
 }
 
 bool Camera::animate(double seconds)
 {
-    if (!m_flying)
+    if (!d->flying)
         return false;
-    m_flightElapsed += qMax(0.0, seconds);
-    const double t = qMin(1.0, m_flightElapsed / flightTime);
+    d->flightElapsed += qMax(0.0, seconds);
+    const double t = qMin(1.0, d->flightElapsed / flightTime);
     // Smoothstep: the flight eases in and out.
     const double eased = t * t * (3 - 2 * t);
-    m_distance = m_flightStart + (m_flightTarget - m_flightStart) * eased;
-    m_position = m_aim - forward() * float(m_distance);
+    d->distance = d->flightStart + (d->flightTarget - d->flightStart) * eased;
+    d->position = d->aim - forward() * float(d->distance);
     if (t >= 1.0)
-        m_flying = false;
+        d->flying = false;
     return true;
 }
 
 QMatrix4x4 Camera::viewMatrix() const
 {
     QMatrix4x4 view;
-    view.lookAt(m_position, m_position + forward(), QVector3D(0, 0, 1));
+    view.lookAt(d->position, d->position + forward(), QVector3D(0, 0, 1));
     return view;
 }

@@ -1,5 +1,7 @@
 #include "draw_list.h"
 
+#include "globject_base_p.h"
+
 #include <scenor/globject_base.h>
 #include <scenor/glvbo.h>
 
@@ -16,19 +18,20 @@ void DrawList::collect(GLObjectBase* root)
 
 void DrawList::add(GLObjectBase* obj, const QMatrix4x4& parentWorld)
 {
-    if (!obj->isVisible())
+    const GLObjectBasePrivate* o = GLObjectBasePrivate::get(obj);
+    if (!o->visible)
         return;
-    const QMatrix4x4 world = parentWorld * obj->transform();
-    if (!obj->vbo()->isEmpty() && !obj->isLight()) {
+    const QMatrix4x4 world = parentWorld * o->transform;
+    if (!o->vbo->isEmpty() && !obj->isLight()) {
         const Item item { obj, world };
-        if (obj->vbo()->primitive != GLVBO::Triangles)
+        if (o->vbo->primitive != GLVBO::Triangles)
             overlay.append(item);
-        else if (obj->pass() == GLObjectBase::Transparent)
+        else if (o->pass == GLObjectBase::Transparent)
             transparent.append(item);
         else
             opaque.append(item);
     }
-    for (GLObjectBase* child : obj->children())
+    for (GLObjectBase* child : o->children)
         add(child, world);
 }
 

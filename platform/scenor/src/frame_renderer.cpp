@@ -1,7 +1,8 @@
 #include "frame_renderer.h"
 
+#include "globject_base_p.h"
+#include "scenor_p.h"
 #include "shader_builder.h"
-#include "texture_cache.h"
 
 #include <scenor/glcube_texture.h>
 #include <scenor/globject_base.h>
@@ -49,6 +50,7 @@ QMatrix4x4 cubeFaceView(int face, const QVector3D& eye)
 
 FrameRenderer::FrameRenderer(Scenor* view, Mode mode)
     : m_view(view)
+    , m_state(ScenorPrivate::get(view))
     , m_mode(mode)
 {
 }
@@ -61,14 +63,14 @@ FrameRenderer::~FrameRenderer()
     m_view->makeCurrent();
     freeTargets();
     freePrograms();
-    m_view->gl()->glDeleteVertexArrays(1, &m_emptyVao);
+    m_state->gl->glDeleteVertexArrays(1, &m_emptyVao);
 }
 
 QSize FrameRenderer::outputSize() const { return m_view->framebufferSize(); }
 
 QSize FrameRenderer::renderSize() const
 {
-    return m_mode == Deferred && m_view->msaa() ? outputSize() * 2 : outputSize();
+    return m_mode == Deferred && m_state->msaa ? outputSize() * 2 : outputSize();
 }
 
 unsigned FrameRenderer::outputFbo() const { return m_view->defaultFramebufferObject(); }
@@ -125,14 +127,14 @@ QOpenGLShaderProgram* FrameRenderer::program(ProgramKind kind)
 
 FrameRenderer::Variant FrameRenderer::litVariant() const
 {
-    if (!m_view->shadows())
+    if (!m_state->shadows)
         return NoShadows;
-    return m_view->softShadows() ? SoftShadows : HardShadows;
+    return m_state->softShadows ? SoftShadows : HardShadows;
 }
 
 bool FrameRenderer::drawsDirectly() const
 {
-    return m_mode == Forward && !m_view->hdr() && !m_view->fxaa() && !m_view->msaa();
+    return m_mode == Forward && !m_state->hdr && !m_state->fxaa && !m_state->msaa;
 }
 
 bool FrameRenderer::buildFramePrograms()
@@ -142,15 +144,15 @@ bool FrameRenderer::buildFramePrograms()
         needed << TonemapProgram;
     if (m_mode == Deferred)
         needed << GBufferProgram << AmbientProgram << LightProgram;
-    if (m_view->shadows())
+    if (m_state->shadows)
         needed << DepthProgram;
-    if (m_view->selectionHalo() && m_view->selectedObject())
+    if (m_state->selectionHalo && m_state->selected)
         needed << MaskProgram << HaloProgram;
-    if (m_view->hdr() && m_view->bloom())
+    if (m_state->hdr && m_state->bloom)
         needed << BrightProgram << BlurProgram;
-    if (m_view->hdr() && m_view->accommodation())
+    if (m_state->hdr && m_state->accommodation)
         needed << LuminanceProgram;
-    if (m_view->fxaa())
+    if (m_state->fxaa)
         needed << FxaaProgram;
     bool ok = true;
     for (ProgramKind kind : std::as_const(needed))
@@ -160,7 +162,7 @@ bool FrameRenderer::buildFramePrograms()
 
 void FrameRenderer::freeCube(CubeTarget& cube)
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     if (cube.fbo)
         gl->glDeleteFramebuffers(1, &cube.fbo);
     if (cube.depth)
@@ -172,7 +174,7 @@ void FrameRenderer::freeCube(CubeTarget& cube)
 
 void FrameRenderer::freeTargets()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     m_scene.release();
     m_sceneMultisampled.release();
     m_gbuffer.release();
@@ -196,7 +198,7 @@ void FrameRenderer::freeTargets()
 
 void FrameRenderer::buildTargets()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     freeTargets();
     const QSize size = renderSize();
     const QSize out = outputSize();
@@ -207,7 +209,7 @@ void FrameRenderer::buildTargets()
         m_scene.shareDepth(m_gbuffer);
     } else {
         m_scene.create(gl, size, { GL_RGBA16F }, true);
-        if (m_view->msaa())
+        if (m_state->msaa)
             m_sceneMultisampled.create(gl, size, { GL_RGBA16F }, true, msaaSamples);
     }
     m_ldr.create(gl, out, { GL_RGBA8 }, false);
@@ -216,7 +218,7 @@ void FrameRenderer::buildTargets()
     m_bloom[1].create(gl, out / 2, { GL_RGBA16F }, false);
     m_lum.create(gl, QSize(luminanceSize, luminanceSize), { GL_R16F }, false, 0, true);
 
-    const int shadowSize = qBound(16, m_view->shadowmapSize(), 8192);
+    const int shadowSize = qBound(16, m_state->shadowmapSize, 8192);
     for (ShadowTarget& s : m_shadows) {
         s.size = shadowSize;
         gl->glGenTextures(1, &s.texture);
@@ -239,7 +241,7 @@ void FrameRenderer::buildTargets()
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_builtShadowSize = shadowSize;
     m_builtSize = out;
-    m_builtMsaa = m_view->msaa();
+    m_builtMsaa = m_state->msaa;
 }
 
 void FrameRenderer::forgetContext()
@@ -260,7 +262,7 @@ void FrameRenderer::forgetContext()
 
 bool FrameRenderer::prepare()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     if (!gl)
         return false;
     if (m_gpuReady && m_context != QOpenGLContext::currentContext())
@@ -277,41 +279,41 @@ bool FrameRenderer::prepare()
     gatherLights();
     if (!buildFramePrograms())
         return false;
-    if (m_view->reinitRequested() || m_builtSize != outputSize() || m_builtMsaa != m_view->msaa()
-        || m_builtShadowSize != qBound(16, m_view->shadowmapSize(), 8192)) {
+    if (m_state->reinitRequested || m_builtSize != outputSize() || m_builtMsaa != m_state->msaa
+        || m_builtShadowSize != qBound(16, m_state->shadowmapSize, 8192)) {
         buildTargets();
-        m_view->setReinitRequested(false);
+        m_state->reinitRequested = false;
     }
     return m_scene.isValid() && m_ldr.isValid();
 }
 
 void FrameRenderer::render()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     if (!prepare()) {
         // Without its programs or targets the view still shows its background.
-        const QColor bg = m_view->backgroundColor();
+        const QColor bg = m_state->backgroundColor;
         gl->glBindFramebuffer(GL_FRAMEBUFFER, outputFbo());
         gl->glClearColor(bg.redF(), bg.greenF(), bg.blueF(), 1);
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
-    m_list.collect(m_view->rootObject());
-    m_list.sortTransparent(m_view->camera().position());
+    m_list.collect(m_state->root);
+    m_list.sortTransparent(m_state->camera.position());
     gl->glDisable(GL_CULL_FACE);
-    if (m_view->shadows())
+    if (m_state->shadows)
         renderShadows();
     m_frameCubes.clear();
-    if (m_view->dynamicReflections())
+    if (m_state->dynamicReflections)
         renderDynamicCubes();
     if (m_mode == Deferred)
         renderDeferredScene();
     else
         renderForwardScene();
     updateExposure();
-    if (m_view->hdr() && m_view->bloom())
+    if (m_state->hdr && m_state->bloom)
         renderBloom();
-    const bool post = m_view->fxaa();
+    const bool post = m_state->fxaa;
     if (!drawsDirectly())
         renderToneMapped(post ? m_ldr.fbo() : outputFbo());
     renderHalo(post ? m_ldr.fbo() : outputFbo());
@@ -327,7 +329,7 @@ void FrameRenderer::gatherLights()
     LightSet& set = m_lights;
     set = LightSet();
     int shadowSlots = 0;
-    for (Light* light : std::as_const(m_view->lights())) {
+    for (Light* light : std::as_const(m_state->lights)) {
         if (set.count >= Scenor::maxLights)
             break;
         if (!light || !light->isVisible())
@@ -335,14 +337,14 @@ void FrameRenderer::gatherLights()
         set.positions << light->worldPosition();
         set.radiance << linear(light->color()) * float(light->intensity());
         set.ranges << float(light->range());
-        set.shadowSlot << (m_view->shadows() && shadowSlots < maxShadows ? shadowSlots++ : -1);
+        set.shadowSlot << (m_state->shadows && shadowSlots < maxShadows ? shadowSlots++ : -1);
         ++set.count;
     }
 }
 
 void FrameRenderer::renderShadows()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     BoundingBox bounds;
     for (const DrawList::Item& item : std::as_const(m_list.opaque))
         bounds.unite(item.object->boundingBox().transformed(item.world));
@@ -378,7 +380,7 @@ void FrameRenderer::renderShadows()
         gl->glClear(GL_DEPTH_BUFFER_BIT);
         program(DepthProgram)->setUniformValue("viewProjection", m_lights.shadowMatrix[slot]);
         for (const DrawList::Item& item : std::as_const(m_list.opaque)) {
-            if (!item.object->castShadows())
+            if (!GLObjectBasePrivate::get(item.object)->castShadows)
                 continue;
             program(DepthProgram)->setUniformValue("model", item.world);
             item.object->draw(gl);
@@ -388,11 +390,12 @@ void FrameRenderer::renderShadows()
 
 void FrameRenderer::renderDynamicCubes()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
-    const int size = qBound(16, m_view->dynamicCubemapSize(), 2048);
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
+    const int size = qBound(16, m_state->dynamicCubemapSize, 2048);
     QList<DrawList::Item> reflective;
     for (const DrawList::Item& item : std::as_const(m_list.opaque))
-        if (item.object->pass() == GLObjectBase::Reflective && reflective.size() < maxDynamicCubes)
+        if (GLObjectBasePrivate::get(item.object)->pass == GLObjectBase::Reflective
+            && reflective.size() < maxDynamicCubes)
             reflective << item;
     for (const DrawList::Item& item : std::as_const(reflective)) {
         CubeTarget& cube = m_cubes[item.object];
@@ -422,7 +425,7 @@ void FrameRenderer::renderDynamicCubes()
         projection.perspective(90.f, 1.f, m_view->nearPlane(), m_view->farPlane());
         gl->glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo);
         gl->glViewport(0, 0, size, size);
-        const QVector3D bg = linear(m_view->backgroundColor());
+        const QVector3D bg = linear(m_state->backgroundColor);
         for (int face = 0; face < 6; ++face) {
             gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                 GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube.texture, 0);
@@ -447,14 +450,14 @@ void FrameRenderer::renderDynamicCubes()
 
 void FrameRenderer::setLights(QOpenGLShaderProgram* p, bool withShadows)
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     const LightSet& l = m_lights;
     if (l.count > 0) {
         p->setUniformValueArray("lightPosition", l.positions.constData(), l.count);
         p->setUniformValueArray("lightRadiance", l.radiance.constData(), l.count);
         p->setUniformValueArray("lightRange", l.ranges.constData(), l.count, 1);
         QVector<int> slotOfLight = l.shadowSlot;
-        if (!withShadows || !m_view->shadows())
+        if (!withShadows || !m_state->shadows)
             slotOfLight.fill(-1);
         p->setUniformValueArray("lightShadow", slotOfLight.constData(), l.count);
     }
@@ -470,8 +473,8 @@ void FrameRenderer::setLights(QOpenGLShaderProgram* p, bool withShadows)
 
 void FrameRenderer::setMaterial(QOpenGLShaderProgram* p, const GLObjectBase* obj, bool unlit)
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
-    const Material& m = obj->material();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
+    const Material& m = GLObjectBasePrivate::get(obj)->material;
     p->setUniformValue("matDiffuse", linear(m.diffuse));
     p->setUniformValue("matSpecular", linear(m.specular) * float(m.specularFactor));
     p->setUniformValue("matEmission", linear(m.emission) * float(m.emissionFactor));
@@ -479,7 +482,7 @@ void FrameRenderer::setMaterial(QOpenGLShaderProgram* p, const GLObjectBase* obj
     p->setUniformValue("matOpacity", float(m.opacity));
     p->setUniformValue("matReflectivity", float(qBound(0.0, m.reflectivity, 1.0)));
     p->setUniformValue("unlit", unlit);
-    const unsigned diffuse = m_view->textureCache()->texture(m.diffuseTexture);
+    const unsigned diffuse = m_state->textures->texture(m.diffuseTexture);
     p->setUniformValue("hasDiffuseMap", diffuse != 0);
     gl->glActiveTexture(GL_TEXTURE0 + DiffuseUnit);
     gl->glBindTexture(GL_TEXTURE_2D, diffuse);
@@ -499,20 +502,21 @@ void FrameRenderer::setMaterial(QOpenGLShaderProgram* p, const GLObjectBase* obj
 
 void FrameRenderer::setPolygonMode(const GLObjectBase* obj)
 {
-    const int mode = obj->renderMode() != GL_FILL ? obj->renderMode() : m_view->polygonMode();
-    m_view->gl()->glPolygonMode(GL_FRONT_AND_BACK, GLenum(mode));
+    const int own = GLObjectBasePrivate::get(obj)->renderMode;
+    const int mode = own != GL_FILL ? own : m_state->polygonMode;
+    m_state->gl->glPolygonMode(GL_FRONT_AND_BACK, GLenum(mode));
     if (mode == GL_POINT)
-        m_view->gl()->glPointSize(2);
+        m_state->gl->glPointSize(2);
 }
 
 void FrameRenderer::drawLit(QOpenGLShaderProgram* p, const QList<DrawList::Item>& items,
     const QMatrix4x4& viewProjection, const QVector3D& eye, const GLObjectBase* skip)
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     p->bind();
     p->setUniformValue("viewProjection", viewProjection);
     p->setUniformValue("cameraPosition", eye);
-    p->setUniformValue("ambientColor", linear(m_view->ambientColor()));
+    p->setUniformValue("ambientColor", linear(m_state->ambientColor));
     p->setUniformValue("diffuseMap", int(DiffuseUnit));
     p->setUniformValue("environmentMap", int(EnvironmentUnit));
     if (p == program(ForwardProgram)) {
@@ -522,7 +526,9 @@ void FrameRenderer::drawLit(QOpenGLShaderProgram* p, const QList<DrawList::Item>
     for (const DrawList::Item& item : items) {
         if (item.object == skip)
             continue;
-        setMaterial(p, item.object, item.object->vbo()->primitive != GLVBO::Triangles);
+        const bool unlit
+            = GLObjectBasePrivate::get(item.object)->vbo->primitive != GLVBO::Triangles;
+        setMaterial(p, item.object, unlit);
         p->setUniformValue("model", item.world);
         p->setUniformValue("normalMatrix", item.world.normalMatrix());
         setPolygonMode(item.object);
@@ -534,13 +540,13 @@ void FrameRenderer::drawLit(QOpenGLShaderProgram* p, const QList<DrawList::Item>
 
 void FrameRenderer::renderForwardScene()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     const bool msaa = m_sceneMultisampled.isValid();
     m_directPass = drawsDirectly();
     if (m_directPass) {
         gl->glBindFramebuffer(GL_FRAMEBUFFER, outputFbo());
         gl->glViewport(0, 0, outputSize().width(), outputSize().height());
-        const QColor bg = m_view->backgroundColor();
+        const QColor bg = m_state->backgroundColor;
         gl->glClearColor(bg.redF(), bg.greenF(), bg.blueF(), 1);
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         gl->glEnable(GL_DEPTH_TEST);
@@ -551,7 +557,7 @@ void FrameRenderer::renderForwardScene()
         return;
     }
     (msaa ? m_sceneMultisampled : m_scene).bind();
-    const QVector3D bg = linear(m_view->backgroundColor());
+    const QVector3D bg = linear(m_state->backgroundColor);
     // Alpha 0: nothing covers the background yet.
     gl->glClearColor(bg.x(), bg.y(), bg.z(), 0);
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -575,14 +581,14 @@ void FrameRenderer::renderLitOpaque()
     // No depth pre-pass: on a software rasteriser the second geometry pass costs more than the
     // shading of hidden surfaces it saves.
     drawLit(program(ForwardProgram), m_list.opaque,
-        m_view->projectionMatrix() * m_view->viewMatrix(), m_view->camera().position(), nullptr);
+        m_view->projectionMatrix() * m_view->viewMatrix(), m_state->camera.position(), nullptr);
 }
 
 void FrameRenderer::renderSceneExtras()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     const QMatrix4x4 vp = m_view->projectionMatrix() * m_view->viewMatrix();
-    const QVector3D eye = m_view->camera().position();
+    const QVector3D eye = m_state->camera.position();
     gl->glEnable(GL_DEPTH_TEST);
     drawLit(program(ForwardProgram), m_list.overlay, vp, eye, nullptr);
     if (m_list.transparent.isEmpty())
@@ -598,17 +604,17 @@ void FrameRenderer::renderSceneExtras()
 
 void FrameRenderer::renderDeferredScene()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     m_gbuffer.bind();
     gl->glClearColor(0, 0, 0, 0);
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
     drawLit(program(GBufferProgram), m_list.opaque,
-        m_view->projectionMatrix() * m_view->viewMatrix(), m_view->camera().position(), nullptr);
+        m_view->projectionMatrix() * m_view->viewMatrix(), m_state->camera.position(), nullptr);
 
     m_scene.bind();
-    const QVector3D bg = linear(m_view->backgroundColor());
+    const QVector3D bg = linear(m_state->backgroundColor);
     gl->glClearColor(bg.x(), bg.y(), bg.z(), 0);
     gl->glClear(GL_COLOR_BUFFER_BIT);
     gl->glDisable(GL_DEPTH_TEST);
@@ -623,7 +629,7 @@ void FrameRenderer::renderDeferredScene()
     program(AmbientProgram)->bind();
     program(AmbientProgram)->setUniformValue("gAlbedo", int(GBufferUnit));
     program(AmbientProgram)->setUniformValue("gConstant", int(GBufferUnit + 4));
-    program(AmbientProgram)->setUniformValue("ambientColor", linear(m_view->ambientColor()));
+    program(AmbientProgram)->setUniformValue("ambientColor", linear(m_state->ambientColor));
     drawFullscreen();
     // Each light adds its share.
     gl->glEnable(GL_BLEND);
@@ -633,7 +639,7 @@ void FrameRenderer::renderDeferredScene()
     program(LightProgram)->setUniformValue("gNormal", int(GBufferUnit + 1));
     program(LightProgram)->setUniformValue("gPosition", int(GBufferUnit + 2));
     program(LightProgram)->setUniformValue("gSpecular", int(GBufferUnit + 3));
-    program(LightProgram)->setUniformValue("cameraPosition", m_view->camera().position());
+    program(LightProgram)->setUniformValue("cameraPosition", m_state->camera.position());
     setLights(program(LightProgram), true);
     const LightSet all = m_lights;
     for (int i = 0; i < all.count; ++i) {
@@ -641,7 +647,7 @@ void FrameRenderer::renderDeferredScene()
         program(LightProgram)->setUniformValue("lightRadiance[0]", all.radiance[i]);
         program(LightProgram)->setUniformValue("lightRange[0]", all.ranges[i]);
         program(LightProgram)
-            ->setUniformValue("lightShadow[0]", m_view->shadows() ? all.shadowSlot[i] : -1);
+            ->setUniformValue("lightShadow[0]", m_state->shadows ? all.shadowSlot[i] : -1);
         drawFullscreen();
     }
     gl->glDisable(GL_BLEND);
@@ -652,17 +658,17 @@ void FrameRenderer::renderDeferredScene()
 
 void FrameRenderer::drawFullscreen()
 {
-    m_view->gl()->glBindVertexArray(m_emptyVao);
-    m_view->gl()->glDrawArrays(GL_TRIANGLES, 0, 3);
+    m_state->gl->glBindVertexArray(m_emptyVao);
+    m_state->gl->glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 void FrameRenderer::updateExposure()
 {
-    if (!m_view->hdr() || !m_view->accommodation()) {
-        m_view->setExposure(1.0);
+    if (!m_state->hdr || !m_state->accommodation) {
+        m_state->exposure = 1.0;
         return;
     }
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     m_lum.bind();
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
@@ -682,17 +688,17 @@ void FrameRenderer::updateExposure()
         return;
     const double average = std::exp(double(logAverage));
     const double target = qBound(minExposure, exposureKey / qMax(average, 1e-4), maxExposure);
-    const double current = m_view->exposure();
+    const double current = m_state->exposure;
     // accommodationTime frames to close the gap, at most maxSpeed of the exposure per frame.
-    double step = (target - current) / qMax(1.0, m_view->accommodationTime());
-    const double limit = m_view->accommodationMaxSpeed() * qMax(current, minExposure);
+    double step = (target - current) / qMax(1.0, m_state->accommodationTime);
+    const double limit = m_state->accommodationMaxSpeed * qMax(current, minExposure);
     step = qBound(-limit, step, limit);
-    m_view->setExposure(qBound(minExposure, current + step, maxExposure));
+    m_state->exposure = qBound(minExposure, current + step, maxExposure);
 }
 
 void FrameRenderer::renderBloom()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
     m_bloom[0].bind();
@@ -700,7 +706,7 @@ void FrameRenderer::renderBloom()
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, m_scene.texture(0));
     program(BrightProgram)->setUniformValue("hdrColor", 0);
-    program(BrightProgram)->setUniformValue("exposure", float(m_view->exposure()));
+    program(BrightProgram)->setUniformValue("exposure", float(m_state->exposure));
     drawFullscreen();
     program(BlurProgram)->bind();
     program(BlurProgram)->setUniformValue("source", 0);
@@ -718,7 +724,7 @@ void FrameRenderer::renderBloom()
 
 void FrameRenderer::renderToneMapped(unsigned targetFbo)
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     gl->glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     const QSize out = outputSize();
     gl->glViewport(0, 0, out.width(), out.height());
@@ -731,10 +737,10 @@ void FrameRenderer::renderToneMapped(unsigned targetFbo)
     gl->glBindTexture(GL_TEXTURE_2D, m_bloom[0].texture(0));
     program(TonemapProgram)->setUniformValue("hdrColor", 0);
     program(TonemapProgram)->setUniformValue("bloomColor", 2);
-    program(TonemapProgram)->setUniformValue("bloom", m_view->hdr() && m_view->bloom());
-    program(TonemapProgram)->setUniformValue("hdr", m_view->hdr());
-    program(TonemapProgram)->setUniformValue("exposure", float(m_view->exposure()));
-    const QColor bg = m_view->backgroundColor();
+    program(TonemapProgram)->setUniformValue("bloom", m_state->hdr && m_state->bloom);
+    program(TonemapProgram)->setUniformValue("hdr", m_state->hdr);
+    program(TonemapProgram)->setUniformValue("exposure", float(m_state->exposure));
+    const QColor bg = m_state->backgroundColor;
     program(TonemapProgram)
         ->setUniformValue("background", QVector3D(bg.redF(), bg.greenF(), bg.blueF()));
     drawFullscreen();
@@ -742,10 +748,10 @@ void FrameRenderer::renderToneMapped(unsigned targetFbo)
 
 void FrameRenderer::renderHalo(unsigned targetFbo)
 {
-    GLObjectBase* selected = m_view->selectedObject();
-    if (!m_view->selectionHalo() || !selected || !selected->isVisible())
+    GLObjectBase* selected = m_state->selected;
+    if (!m_state->selectionHalo || !selected || !selected->isVisible())
         return;
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     m_maskTarget.bind();
     gl->glClearColor(0, 0, 0, 0);
     gl->glClear(GL_COLOR_BUFFER_BIT);
@@ -776,17 +782,17 @@ void FrameRenderer::renderHalo(unsigned targetFbo)
     program(HaloProgram)->setUniformValue("mask", 0);
     program(HaloProgram)
         ->setUniformValue("texel", QVector2D(1.f / out.width(), 1.f / out.height()));
-    const QColor c = m_view->haloColor();
+    const QColor c = m_state->haloColor;
     program(HaloProgram)
         ->setUniformValue("haloColor", QVector4D(c.redF(), c.greenF(), c.blueF(), 1));
-    program(HaloProgram)->setUniformValue("fillAlpha", float(m_view->haloFillAlpha()));
+    program(HaloProgram)->setUniformValue("fillAlpha", float(m_state->haloFillAlpha));
     drawFullscreen();
     gl->glDisable(GL_BLEND);
 }
 
 void FrameRenderer::renderFxaa()
 {
-    QOpenGLFunctions_3_3_Core* gl = m_view->gl();
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
     gl->glBindFramebuffer(GL_FRAMEBUFFER, outputFbo());
     const QSize out = outputSize();
     gl->glViewport(0, 0, out.width(), out.height());

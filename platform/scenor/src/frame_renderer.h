@@ -12,6 +12,7 @@
 class GLObjectBase;
 class QOpenGLShaderProgram;
 class Scenor;
+class ScenorPrivate;
 
 // The passes of a frame shared by both renderers: shadow maps, dynamic cube maps, the lit scene
 // (forward, or G-buffer and light passes), transparent and unlit objects, eye adaptation,
@@ -87,6 +88,8 @@ private:
     unsigned outputFbo() const;
 
     Scenor* m_view;
+    // The view's settings and scene, read straight from its private side on every frame.
+    ScenorPrivate* m_state;
     Mode m_mode;
     bool m_reloadShaders = true;
     enum ProgramKind {

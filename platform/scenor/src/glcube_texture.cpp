@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QPointer>
 
 namespace {
 
@@ -28,7 +30,21 @@ QImage readFace(const QString& path)
 
 } // namespace
 
-GLCubeTexture::GLCubeTexture() = default;
+// The faces on the CPU and the texture made from them in the context of the first bind.
+class GLCubeTexturePrivate {
+public:
+    QList<QImage> faces;
+    QStringList pathes;
+    unsigned texture = 0;
+    bool dirty = false;
+    QPointer<QOpenGLContext> context;
+    QOpenGLFunctions_3_3_Core* gl = nullptr;
+};
+
+GLCubeTexture::GLCubeTexture()
+    : d(new GLCubeTexturePrivate)
+{
+}
 
 GLCubeTexture::~GLCubeTexture() { release(); }
 
@@ -52,7 +68,7 @@ bool GLCubeTexture::loadPathesFromDirectory(const QString& dir)
         for (const QString& path : pathes)
             faces << readFace(path);
         if (setFaces(faces)) {
-            m_pathes = pathes;
+            d->pathes = pathes;
             return true;
         }
     }
@@ -67,36 +83,38 @@ bool GLCubeTexture::setFaces(const QList<QImage>& faces)
     for (const QImage& face : faces)
         if (face.isNull() || face.size() != size || size.width() != size.height())
             return false;
-    m_faces.clear();
+    d->faces.clear();
     for (const QImage& face : faces)
-        m_faces << face.convertToFormat(QImage::Format_RGBA8888);
-    m_pathes.clear();
-    m_dirty = true;
+        d->faces << face.convertToFormat(QImage::Format_RGBA8888);
+    d->pathes.clear();
+    d->dirty = true;
     return true;
 }
 
-bool GLCubeTexture::isValid() const { return m_faces.size() == FaceCount; }
+QStringList GLCubeTexture::pathes() const { return d->pathes; }
 
-int GLCubeTexture::faceSize() const { return isValid() ? m_faces.first().width() : 0; }
+bool GLCubeTexture::isValid() const { return d->faces.size() == FaceCount; }
+
+int GLCubeTexture::faceSize() const { return isValid() ? d->faces.first().width() : 0; }
 
 bool GLCubeTexture::bind(QOpenGLFunctions_3_3_Core* gl, int unit)
 {
     if (!isValid())
         return false;
     QOpenGLContext* current = QOpenGLContext::currentContext();
-    if (m_texture && m_context != current)
+    if (d->texture && d->context != current)
         release();
     gl->glActiveTexture(GL_TEXTURE0 + unit);
-    if (!m_texture) {
-        m_context = current;
-        m_gl = gl;
-        gl->glGenTextures(1, &m_texture);
-        m_dirty = true;
+    if (!d->texture) {
+        d->context = current;
+        d->gl = gl;
+        gl->glGenTextures(1, &d->texture);
+        d->dirty = true;
     }
-    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m_texture);
-    if (m_dirty) {
+    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, d->texture);
+    if (d->dirty) {
         for (int face = 0; face < FaceCount; ++face) {
-            const QImage& image = m_faces[face];
+            const QImage& image = d->faces[face];
             gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_SRGB8_ALPHA8,
                 image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
         }
@@ -106,17 +124,17 @@ bool GLCubeTexture::bind(QOpenGLFunctions_3_3_Core* gl, int unit)
         gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
         gl->glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
-        m_dirty = false;
+        d->dirty = false;
     }
     return true;
 }
 
 void GLCubeTexture::release()
 {
-    if (!m_texture)
+    if (!d->texture)
         return;
-    GLContextGuard guard(m_context);
+    GLContextGuard guard(d->context);
     if (guard.isCurrent())
-        m_gl->glDeleteTextures(1, &m_texture);
-    m_texture = 0;
+        d->gl->glDeleteTextures(1, &d->texture);
+    d->texture = 0;
 }

@@ -1,11 +1,12 @@
+#include "globject_base_p.h"
+
 #include <scenor/globject_base.h>
 #include <scenor/glvbo.h>
 
 #include <QOpenGLFunctions_3_3_Core>
 
 GLObjectBase::GLObjectBase(GLObjectBase* parent)
-    : m_renderMode(GL_FILL)
-    , m_vbo(new GLVBO)
+    : d(new GLObjectBasePrivate)
 {
     if (parent)
         parent->addChild(this);
@@ -14,41 +15,82 @@ GLObjectBase::GLObjectBase(GLObjectBase* parent)
 GLObjectBase::~GLObjectBase()
 {
     // Children go first, while this object still exists for their removeChild calls.
-    const QList<GLObjectBase*> kids = m_children;
+    const QList<GLObjectBase*> kids = d->children;
     for (GLObjectBase* child : kids)
         delete child;
-    if (m_parent)
-        m_parent->removeChild(this);
-    delete m_vbo;
+    if (d->parent)
+        d->parent->removeChild(this);
 }
+
+QString GLObjectBase::name() const { return d->name; }
+
+QVector3D GLObjectBase::position() const { return d->position; }
+
+void GLObjectBase::setPosition(const QVector3D& position) { d->position = position; }
+
+QVector3D GLObjectBase::rotation() const { return d->rotation; }
+
+void GLObjectBase::setRotation(const QVector3D& degrees) { d->rotation = degrees; }
+
+QVector3D GLObjectBase::scale() const { return d->scale; }
+
+void GLObjectBase::setScale(const QVector3D& scale) { d->scale = scale; }
+
+QMatrix4x4 GLObjectBase::transform() const { return d->transform; }
+
+Material& GLObjectBase::material() { return d->material; }
+
+const Material& GLObjectBase::material() const { return d->material; }
+
+void GLObjectBase::setMaterial(const Material& material) { d->material = material; }
+
+bool GLObjectBase::isVisible() const { return d->visible; }
+
+void GLObjectBase::setVisible(bool visible) { d->visible = visible; }
+
+int GLObjectBase::renderMode() const { return d->renderMode; }
+
+bool GLObjectBase::castShadows() const { return d->castShadows; }
+
+void GLObjectBase::setCastShadows(bool cast) { d->castShadows = cast; }
+
+bool GLObjectBase::isSelectable() const { return d->selectable; }
+
+void GLObjectBase::setSelectable(bool selectable) { d->selectable = selectable; }
+
+GLObjectBase* GLObjectBase::parentObject() const { return d->parent; }
+
+GLVBO* GLObjectBase::vbo() const { return d->vbo.get(); }
+
+GLObjectBase::Pass GLObjectBase::pass() const { return d->pass; }
 
 void GLObjectBase::setName(const QString& name)
 {
-    m_name = name;
+    d->name = name;
     setObjectName(name);
 }
 
 void GLObjectBase::buildTransform()
 {
-    m_transform.setToIdentity();
-    m_transform.translate(m_position);
-    m_transform.rotate(m_rotation.z(), 0, 0, 1);
-    m_transform.rotate(m_rotation.y(), 0, 1, 0);
-    m_transform.rotate(m_rotation.x(), 1, 0, 0);
-    m_transform.scale(m_scale);
+    d->transform.setToIdentity();
+    d->transform.translate(d->position);
+    d->transform.rotate(d->rotation.z(), 0, 0, 1);
+    d->transform.rotate(d->rotation.y(), 0, 1, 0);
+    d->transform.rotate(d->rotation.x(), 1, 0, 0);
+    d->transform.scale(d->scale);
 }
 
 QMatrix4x4 GLObjectBase::worldTransform() const
 {
-    return m_parent ? m_parent->worldTransform() * m_transform : m_transform;
+    return d->parent ? d->parent->worldTransform() * d->transform : d->transform;
 }
 
 BoundingBox GLObjectBase::boundingBox() const
 {
     BoundingBox box;
-    for (const QVector3D& v : m_vbo->vertices)
+    for (const QVector3D& v : d->vbo->vertices)
         box.include(v);
-    for (const GLObjectBase* child : m_children) {
+    for (const GLObjectBase* child : d->children) {
         if (!child->isSelectable())
             continue;
         const BoundingBox childBox = child->boundingBox();
@@ -61,39 +103,39 @@ BoundingBox GLObjectBase::boundingBox() const
 void GLObjectBase::setRenderMode(int mode)
 {
     if (mode == GL_POINT || mode == GL_LINE || mode == GL_FILL)
-        m_renderMode = mode;
+        d->renderMode = mode;
 }
 
 void GLObjectBase::addChild(GLObjectBase* child)
 {
-    if (!child || child == this || child->m_parent == this)
+    if (!child || child == this || child->d->parent == this)
         return;
     // An ancestor cannot become its own descendant.
-    for (const GLObjectBase* p = this; p; p = p->m_parent)
+    for (const GLObjectBase* p = this; p; p = p->d->parent)
         if (p == child)
             return;
-    if (child->m_parent)
-        child->m_parent->removeChild(child);
-    child->m_parent = this;
+    if (child->d->parent)
+        child->d->parent->removeChild(child);
+    child->d->parent = this;
     child->setParent(this);
-    m_children.append(child);
+    d->children.append(child);
 }
 
 void GLObjectBase::removeChild(GLObjectBase* child)
 {
-    if (!child || child->m_parent != this)
+    if (!child || child->d->parent != this)
         return;
-    m_children.removeOne(child);
-    child->m_parent = nullptr;
+    d->children.removeOne(child);
+    child->d->parent = nullptr;
     child->setParent(nullptr);
 }
 
 QList<GLObjectBase*> GLObjectBase::children(bool recursive) const
 {
     if (!recursive)
-        return m_children;
+        return d->children;
     QList<GLObjectBase*> all;
-    for (GLObjectBase* child : m_children) {
+    for (GLObjectBase* child : d->children) {
         all.append(child);
         all.append(child->children(true));
     }
@@ -110,14 +152,14 @@ GLObjectBase* GLObjectBase::findChild(const QString& name, bool recursive) const
 
 void GLObjectBase::checkPass()
 {
-    if (m_material.isTransparent())
-        m_pass = Transparent;
-    else if (m_material.isReflective())
-        m_pass = Reflective;
+    if (d->material.isTransparent())
+        d->pass = Transparent;
+    else if (d->material.isReflective())
+        d->pass = Reflective;
     else
-        m_pass = Opaque;
+        d->pass = Opaque;
 }
 
 void GLObjectBase::animate(double) { }
 
-void GLObjectBase::draw(QOpenGLFunctions_3_3_Core* gl) { m_vbo->draw(gl); }
+void GLObjectBase::draw(QOpenGLFunctions_3_3_Core* gl) { d->vbo->draw(gl); }

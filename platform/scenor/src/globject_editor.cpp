@@ -4,6 +4,7 @@
 #include "ui_globject_editor.h"
 
 #include <QOpenGLContext>
+#include <QPointer>
 
 namespace {
 
@@ -21,55 +22,64 @@ int renderModeIndex(int mode)
 
 }
 
+class GLObjectEditorPrivate {
+public:
+    std::unique_ptr<Ui::GLObjectEditor> ui { new Ui::GLObjectEditor };
+    QPointer<GLObjectBase> object;
+    bool filling = false;
+};
+
 GLObjectEditor::GLObjectEditor(QWidget* parent)
     : QWidget(parent)
-    , m_ui(new Ui::GLObjectEditor)
+    , d(new GLObjectEditorPrivate)
 {
-    m_ui->setupUi(this);
-    connectVector(Vector::Position, m_ui->spinPositionX, m_ui->spinPositionY, m_ui->spinPositionZ);
-    connectVector(Vector::Rotation, m_ui->spinRotationX, m_ui->spinRotationY, m_ui->spinRotationZ);
-    connectVector(Vector::Scale, m_ui->spinScaleX, m_ui->spinScaleY, m_ui->spinScaleZ);
-    connect(m_ui->lineObjName, &QLineEdit::editingFinished, this, &GLObjectEditor::applyName);
-    connect(m_ui->comboRenderMode, &QComboBox::currentIndexChanged, this,
+    d->ui->setupUi(this);
+    connectVector(
+        Vector::Position, d->ui->spinPositionX, d->ui->spinPositionY, d->ui->spinPositionZ);
+    connectVector(
+        Vector::Rotation, d->ui->spinRotationX, d->ui->spinRotationY, d->ui->spinRotationZ);
+    connectVector(Vector::Scale, d->ui->spinScaleX, d->ui->spinScaleY, d->ui->spinScaleZ);
+    connect(d->ui->lineObjName, &QLineEdit::editingFinished, this, &GLObjectEditor::applyName);
+    connect(d->ui->comboRenderMode, &QComboBox::currentIndexChanged, this,
         &GLObjectEditor::applyRenderMode);
-    connect(m_ui->checkVisible, &QCheckBox::toggled, this, &GLObjectEditor::applyVisible);
+    connect(d->ui->checkVisible, &QCheckBox::toggled, this, &GLObjectEditor::applyVisible);
     setObject(nullptr);
 }
 
 GLObjectEditor::~GLObjectEditor() = default;
 
-GLObjectBase* GLObjectEditor::object() const { return m_object; }
+GLObjectBase* GLObjectEditor::object() const { return d->object; }
 
 void GLObjectEditor::setObject(GLObjectBase* object)
 {
-    if (m_object)
-        disconnect(m_object, &QObject::destroyed, this, &GLObjectEditor::refresh);
-    m_object = object;
+    if (d->object)
+        disconnect(d->object, &QObject::destroyed, this, &GLObjectEditor::refresh);
+    d->object = object;
     // A queued refresh would come too late: the fields must not outlive their object.
-    if (m_object)
-        connect(m_object, &QObject::destroyed, this, &GLObjectEditor::refresh);
+    if (d->object)
+        connect(d->object, &QObject::destroyed, this, &GLObjectEditor::refresh);
     refresh();
 }
 
 void GLObjectEditor::refresh()
 {
-    m_filling = true;
-    if (!m_object) {
+    d->filling = true;
+    if (!d->object) {
         clearFields();
     } else {
-        m_ui->lineObjName->setText(m_object->name());
-        showVector(
-            m_ui->spinPositionX, m_ui->spinPositionY, m_ui->spinPositionZ, m_object->position());
-        showVector(
-            m_ui->spinRotationX, m_ui->spinRotationY, m_ui->spinRotationZ, m_object->rotation());
-        showVector(m_ui->spinScaleX, m_ui->spinScaleY, m_ui->spinScaleZ, m_object->scale());
-        m_ui->comboRenderMode->setCurrentIndex(renderModeIndex(m_object->renderMode()));
-        m_ui->checkVisible->setChecked(m_object->isVisible());
+        d->ui->lineObjName->setText(d->object->name());
+        showVector(d->ui->spinPositionX, d->ui->spinPositionY, d->ui->spinPositionZ,
+            d->object->position());
+        showVector(d->ui->spinRotationX, d->ui->spinRotationY, d->ui->spinRotationZ,
+            d->object->rotation());
+        showVector(d->ui->spinScaleX, d->ui->spinScaleY, d->ui->spinScaleZ, d->object->scale());
+        d->ui->comboRenderMode->setCurrentIndex(renderModeIndex(d->object->renderMode()));
+        d->ui->checkVisible->setChecked(d->object->isVisible());
     }
-    const bool hasObject = m_object;
+    const bool hasObject = d->object;
     for (QWidget* field : findChildren<QWidget*>())
         field->setEnabled(hasObject);
-    m_filling = false;
+    d->filling = false;
 }
 
 void GLObjectEditor::connectVector(
@@ -90,33 +100,33 @@ void GLObjectEditor::applyComponent(Vector vector, int axis, double value)
     // boxes show rounded.
     switch (vector) {
     case Vector::Position: {
-        QVector3D v = m_object->position();
+        QVector3D v = d->object->position();
         v[axis] = float(value);
-        m_object->setPosition(v);
+        d->object->setPosition(v);
         break;
     }
     case Vector::Rotation: {
-        QVector3D v = m_object->rotation();
+        QVector3D v = d->object->rotation();
         v[axis] = float(value);
-        m_object->setRotation(v);
+        d->object->setRotation(v);
         break;
     }
     case Vector::Scale: {
-        QVector3D v = m_object->scale();
+        QVector3D v = d->object->scale();
         v[axis] = float(value);
-        m_object->setScale(v);
+        d->object->setScale(v);
         break;
     }
     }
-    m_object->buildTransform();
+    d->object->buildTransform();
     emit changed();
 }
 
 void GLObjectEditor::applyName()
 {
-    if (!editable() || m_ui->lineObjName->text() == m_object->name())
+    if (!editable() || d->ui->lineObjName->text() == d->object->name())
         return;
-    m_object->setName(m_ui->lineObjName->text());
+    d->object->setName(d->ui->lineObjName->text());
     emit changed();
 }
 
@@ -124,7 +134,7 @@ void GLObjectEditor::applyRenderMode(int index)
 {
     if (!editable() || index < 0)
         return;
-    m_object->setRenderMode(renderModes[index]);
+    d->object->setRenderMode(renderModes[index]);
     emit changed();
 }
 
@@ -132,9 +142,11 @@ void GLObjectEditor::applyVisible(bool visible)
 {
     if (!editable())
         return;
-    m_object->setVisible(visible);
+    d->object->setVisible(visible);
     emit changed();
 }
+
+bool GLObjectEditor::editable() const { return d->object && !d->filling; }
 
 void GLObjectEditor::showVector(
     QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const QVector3D& v)
@@ -146,9 +158,9 @@ void GLObjectEditor::showVector(
 
 void GLObjectEditor::clearFields()
 {
-    m_ui->lineObjName->clear();
+    d->ui->lineObjName->clear();
     for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
         box->setValue(0);
-    m_ui->comboRenderMode->setCurrentIndex(-1);
-    m_ui->checkVisible->setChecked(false);
+    d->ui->comboRenderMode->setCurrentIndex(-1);
+    d->ui->checkVisible->setChecked(false);
 }

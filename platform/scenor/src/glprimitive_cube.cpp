@@ -3,16 +3,28 @@
 
 #include <QOpenGLFunctions_3_3_Core>
 
+class GLPrimitiveCubePrivate {
+public:
+    QVector3D size;
+    QVector3D origin;
+    double lineWidth = 1.0;
+};
+
 GLPrimitiveCube::GLPrimitiveCube(
     double width, double height, double depth, QVector3D origin, GLObjectBase* parent)
     : GLObjectBase(parent)
-    , m_size(float(width), float(height), float(depth))
-    , m_origin(origin)
+    , d(new GLPrimitiveCubePrivate { QVector3D(float(width), float(height), float(depth)), origin })
 {
     setName(QStringLiteral("cube"));
     buildTransform();
     buildGeometry();
 }
+
+GLPrimitiveCube::~GLPrimitiveCube() = default;
+
+double GLPrimitiveCube::lineWidth() const { return d->lineWidth; }
+
+void GLPrimitiveCube::setLineWidth(double width) { d->lineWidth = width; }
 
 void GLPrimitiveCube::setRenderMode(int mode)
 {
@@ -23,9 +35,9 @@ void GLPrimitiveCube::setRenderMode(int mode)
 void GLPrimitiveCube::draw(QOpenGLFunctions_3_3_Core* gl)
 {
     if (renderMode() == GL_LINE)
-        gl->glLineWidth(float(qBound(1.0, m_lineWidth, 10.0)));
+        gl->glLineWidth(float(qBound(1.0, d->lineWidth, 10.0)));
     else if (renderMode() == GL_POINT)
-        gl->glPointSize(float(qBound(1.0, m_lineWidth, 64.0)));
+        gl->glPointSize(float(qBound(1.0, d->lineWidth, 64.0)));
     GLObjectBase::draw(gl);
     gl->glLineWidth(1);
     gl->glPointSize(1);
@@ -36,14 +48,14 @@ void GLPrimitiveCube::buildGeometry()
     GLVBO& b = *vbo();
     b.clear();
     auto corner = [this](int i) {
-        return m_origin
+        return d->origin
             + QVector3D(
-                (i & 1) ? m_size.x() : 0, (i & 2) ? m_size.y() : 0, (i & 4) ? m_size.z() : 0);
+                (i & 1) ? d->size.x() : 0, (i & 2) ? d->size.y() : 0, (i & 4) ? d->size.z() : 0);
     };
     if (renderMode() != GL_FILL) {
         for (int i = 0; i < 8; ++i) {
             b.vertices << corner(i);
-            b.normals << (corner(i) - (m_origin + m_size / 2)).normalized();
+            b.normals << (corner(i) - (d->origin + d->size / 2)).normalized();
         }
         if (renderMode() == GL_LINE) {
             b.primitive = GLVBO::Lines;

@@ -2,9 +2,25 @@
 
 #include <scenor/glvbo.h>
 
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QPointer>
 
-GLVBO::GLVBO() = default;
+// The GL side of the buffer, made in the context of the first draw.
+class GLVBOPrivate {
+public:
+    unsigned vao = 0;
+    unsigned buffers[2] = { 0, 0 };
+    bool dirty = true;
+    int uploadedCount = 0;
+    QPointer<QOpenGLContext> context;
+    QOpenGLFunctions_3_3_Core* gl = nullptr;
+};
+
+GLVBO::GLVBO()
+    : d(new GLVBOPrivate)
+{
+}
 
 GLVBO::~GLVBO() { releaseGL(); }
 
@@ -27,7 +43,7 @@ void GLVBO::rebuffer(bool recalcNormals)
         for (QVector3D& n : normals)
             n = n.isNull() ? QVector3D(0, 0, 1) : n.normalized();
     }
-    m_dirty = true;
+    d->dirty = true;
 }
 
 void GLVBO::clear()
@@ -36,7 +52,7 @@ void GLVBO::clear()
     normals.clear();
     texCoords.clear();
     indices.clear();
-    m_dirty = true;
+    d->dirty = true;
 }
 
 bool GLVBO::isEmpty() const { return vertices.isEmpty(); }
@@ -45,11 +61,11 @@ int GLVBO::elementCount() const { return indices.isEmpty() ? vertices.size() : i
 
 void GLVBO::upload(QOpenGLFunctions_3_3_Core* gl)
 {
-    if (!m_vao) {
-        m_context = QOpenGLContext::currentContext();
-        m_gl = gl;
-        gl->glGenVertexArrays(1, &m_vao);
-        gl->glGenBuffers(2, m_buffers);
+    if (!d->vao) {
+        d->context = QOpenGLContext::currentContext();
+        d->gl = gl;
+        gl->glGenVertexArrays(1, &d->vao);
+        gl->glGenBuffers(2, d->buffers);
     }
     // One interleaved record per vertex; missing normals or coordinates are filled in.
     const int n = vertices.size();
@@ -70,11 +86,11 @@ void GLVBO::upload(QOpenGLFunctions_3_3_Core* gl)
     const int perPrimitive = primitive == Triangles ? 3 : primitive == Lines ? 2 : 1;
     safeIndices.resize(safeIndices.size() - safeIndices.size() % perPrimitive);
 
-    gl->glBindVertexArray(m_vao);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+    gl->glBindVertexArray(d->vao);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, d->buffers[0]);
     gl->glBufferData(
         GL_ARRAY_BUFFER, data.size() * sizeof(float), data.constData(), GL_STATIC_DRAW);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->buffers[1]);
     gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, safeIndices.size() * sizeof(unsigned),
         safeIndices.constData(), GL_STATIC_DRAW);
     const GLsizei stride = 8 * sizeof(float);
@@ -87,37 +103,37 @@ void GLVBO::upload(QOpenGLFunctions_3_3_Core* gl)
     gl->glVertexAttribPointer(
         2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     gl->glBindVertexArray(0);
-    m_uploadedCount = indices.isEmpty() ? -n : safeIndices.size();
-    m_dirty = false;
+    d->uploadedCount = indices.isEmpty() ? -n : safeIndices.size();
+    d->dirty = false;
 }
 
 void GLVBO::draw(QOpenGLFunctions_3_3_Core* gl)
 {
     if (vertices.isEmpty())
         return;
-    if (m_dirty || !m_vao || m_context != QOpenGLContext::currentContext()) {
-        if (m_vao && m_context != QOpenGLContext::currentContext())
+    if (d->dirty || !d->vao || d->context != QOpenGLContext::currentContext()) {
+        if (d->vao && d->context != QOpenGLContext::currentContext())
             releaseGL();
         upload(gl);
     }
-    gl->glBindVertexArray(m_vao);
-    if (m_uploadedCount < 0)
-        gl->glDrawArrays(primitive, 0, -m_uploadedCount);
-    else if (m_uploadedCount > 0)
-        gl->glDrawElements(primitive, m_uploadedCount, GL_UNSIGNED_INT, nullptr);
+    gl->glBindVertexArray(d->vao);
+    if (d->uploadedCount < 0)
+        gl->glDrawArrays(primitive, 0, -d->uploadedCount);
+    else if (d->uploadedCount > 0)
+        gl->glDrawElements(primitive, d->uploadedCount, GL_UNSIGNED_INT, nullptr);
     gl->glBindVertexArray(0);
 }
 
 void GLVBO::releaseGL()
 {
-    if (!m_vao)
+    if (!d->vao)
         return;
-    GLContextGuard guard(m_context);
+    GLContextGuard guard(d->context);
     if (guard.isCurrent()) {
-        m_gl->glDeleteBuffers(2, m_buffers);
-        m_gl->glDeleteVertexArrays(1, &m_vao);
+        d->gl->glDeleteBuffers(2, d->buffers);
+        d->gl->glDeleteVertexArrays(1, &d->vao);
     }
-    m_vao = 0;
-    m_buffers[0] = m_buffers[1] = 0;
-    m_dirty = true;
+    d->vao = 0;
+    d->buffers[0] = d->buffers[1] = 0;
+    d->dirty = true;
 }

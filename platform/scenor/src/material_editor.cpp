@@ -7,54 +7,64 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
+class MaterialEditorPrivate {
+public:
+    std::unique_ptr<Ui::MaterialEditor> ui { new Ui::MaterialEditor };
+    Material material;
+    bool filling = false;
+};
+
 MaterialEditor::MaterialEditor(QWidget* parent)
     : QWidget(parent)
-    , m_ui(new Ui::MaterialEditor)
+    , d(new MaterialEditorPrivate)
 {
-    m_ui->setupUi(this);
-    connectColor(m_ui->colorMatAmbient, &Material::ambient);
-    connectColor(m_ui->colorMatDiffuse, &Material::diffuse);
-    connectColor(m_ui->colorMatSpecular, &Material::specular);
-    connectColor(m_ui->colorMatEmission, &Material::emission);
-    connectFactor(m_ui->spinMatShininess, &Material::shininess);
-    connectFactor(m_ui->spinMatSpecularFactor, &Material::specularFactor);
-    connectFactor(m_ui->spinMatEmissionFactor, &Material::emissionFactor);
-    connectFactor(m_ui->spinMatOpacity, &Material::opacity);
-    connectFactor(m_ui->spinMatReflectivity, &Material::reflectivity);
-    connect(m_ui->lineMatTexture, &QLineEdit::editingFinished, this,
+    d->ui->setupUi(this);
+    connectColor(d->ui->colorMatAmbient, &Material::ambient);
+    connectColor(d->ui->colorMatDiffuse, &Material::diffuse);
+    connectColor(d->ui->colorMatSpecular, &Material::specular);
+    connectColor(d->ui->colorMatEmission, &Material::emission);
+    connectFactor(d->ui->spinMatShininess, &Material::shininess);
+    connectFactor(d->ui->spinMatSpecularFactor, &Material::specularFactor);
+    connectFactor(d->ui->spinMatEmissionFactor, &Material::emissionFactor);
+    connectFactor(d->ui->spinMatOpacity, &Material::opacity);
+    connectFactor(d->ui->spinMatReflectivity, &Material::reflectivity);
+    connect(d->ui->lineMatTexture, &QLineEdit::editingFinished, this,
         &MaterialEditor::applyDiffuseTexture);
-    connect(m_ui->lineMatCubeMap, &QLineEdit::editingFinished, this, &MaterialEditor::applyCubeMap);
     connect(
-        m_ui->buttonMatTexture, &QToolButton::clicked, this, &MaterialEditor::browseDiffuseTexture);
-    connect(m_ui->buttonMatCubeMap, &QToolButton::clicked, this, &MaterialEditor::browseCubeMap);
+        d->ui->lineMatCubeMap, &QLineEdit::editingFinished, this, &MaterialEditor::applyCubeMap);
+    connect(d->ui->buttonMatTexture, &QToolButton::clicked, this,
+        &MaterialEditor::browseDiffuseTexture);
+    connect(d->ui->buttonMatCubeMap, &QToolButton::clicked, this, &MaterialEditor::browseCubeMap);
     setMaterial(Material());
 }
 
 MaterialEditor::~MaterialEditor() = default;
 
+Material MaterialEditor::material() const { return d->material; }
+
 void MaterialEditor::setMaterial(const Material& material)
 {
-    m_material = material;
-    m_filling = true;
-    m_ui->colorMatAmbient->setColor(m_material.ambient);
-    m_ui->colorMatDiffuse->setColor(m_material.diffuse);
-    m_ui->colorMatSpecular->setColor(m_material.specular);
-    m_ui->colorMatEmission->setColor(m_material.emission);
-    m_ui->spinMatShininess->setValue(m_material.shininess);
-    m_ui->spinMatSpecularFactor->setValue(m_material.specularFactor);
-    m_ui->spinMatEmissionFactor->setValue(m_material.emissionFactor);
-    m_ui->spinMatOpacity->setValue(m_material.opacity);
-    m_ui->spinMatReflectivity->setValue(m_material.reflectivity);
+    d->material = material;
+    d->filling = true;
+    d->ui->colorMatAmbient->setColor(d->material.ambient);
+    d->ui->colorMatDiffuse->setColor(d->material.diffuse);
+    d->ui->colorMatSpecular->setColor(d->material.specular);
+    d->ui->colorMatEmission->setColor(d->material.emission);
+    d->ui->spinMatShininess->setValue(d->material.shininess);
+    d->ui->spinMatSpecularFactor->setValue(d->material.specularFactor);
+    d->ui->spinMatEmissionFactor->setValue(d->material.emissionFactor);
+    d->ui->spinMatOpacity->setValue(d->material.opacity);
+    d->ui->spinMatReflectivity->setValue(d->material.reflectivity);
     showTextures();
-    m_filling = false;
+    d->filling = false;
 }
 
 void MaterialEditor::connectColor(ColorButton* button, QColor Material::*field)
 {
     connect(button, &ColorButton::colorChanged, this, [this, field](const QColor& color) {
-        if (m_filling || m_material.*field == color)
+        if (d->filling || d->material.*field == color)
             return;
-        m_material.*field = color;
+        d->material.*field = color;
         emit changed();
     });
 }
@@ -62,19 +72,19 @@ void MaterialEditor::connectColor(ColorButton* button, QColor Material::*field)
 void MaterialEditor::connectFactor(SpinSlider* spin, double Material::*field)
 {
     connect(spin, &SpinSlider::valueChanged, this, [this, field](double value) {
-        if (m_filling)
+        if (d->filling)
             return;
-        m_material.*field = value;
+        d->material.*field = value;
         emit changed();
     });
 }
 
 void MaterialEditor::applyDiffuseTexture()
 {
-    const QString text = m_ui->lineMatTexture->text().trimmed();
+    const QString text = d->ui->lineMatTexture->text().trimmed();
     const QString path = text.isEmpty() ? QString() : QFileInfo(text).absoluteFilePath();
-    if (path != m_material.diffuseTexture) {
-        m_material.diffuseTexture = path;
+    if (path != d->material.diffuseTexture) {
+        d->material.diffuseTexture = path;
         emit changed();
     }
     showTextures();
@@ -82,17 +92,17 @@ void MaterialEditor::applyDiffuseTexture()
 
 void MaterialEditor::applyCubeMap()
 {
-    const QString folder = m_ui->lineMatCubeMap->text().trimmed();
+    const QString folder = d->ui->lineMatCubeMap->text().trimmed();
     if (folder.isEmpty()) {
-        if (m_material.cubeTextureIfAny()) {
-            m_material.setCubeTexture({});
+        if (d->material.cubeTextureIfAny()) {
+            d->material.setCubeTexture({});
             emit changed();
         }
     } else if (QFileInfo(folder).absoluteFilePath() != cubeMapFolder()) {
         // A folder without six faces leaves the material's cube map as it was.
         auto texture = QSharedPointer<GLCubeTexture>::create();
         if (texture->loadPathesFromDirectory(folder)) {
-            m_material.setCubeTexture(texture);
+            d->material.setCubeTexture(texture);
             emit changed();
         }
     }
@@ -102,11 +112,11 @@ void MaterialEditor::applyCubeMap()
 void MaterialEditor::browseDiffuseTexture()
 {
     const QString path
-        = QFileDialog::getOpenFileName(this, tr("Diffuse texture"), m_material.diffuseTexture,
+        = QFileDialog::getOpenFileName(this, tr("Diffuse texture"), d->material.diffuseTexture,
             tr("Images (*.png *.jpg *.jpeg *.bmp *.tga *.gif);;All files (*)"));
     if (path.isEmpty())
         return;
-    m_ui->lineMatTexture->setText(path);
+    d->ui->lineMatTexture->setText(path);
     applyDiffuseTexture();
 }
 
@@ -116,13 +126,13 @@ void MaterialEditor::browseCubeMap()
         = QFileDialog::getExistingDirectory(this, tr("Cube map folder"), cubeMapFolder());
     if (folder.isEmpty())
         return;
-    m_ui->lineMatCubeMap->setText(folder);
+    d->ui->lineMatCubeMap->setText(folder);
     applyCubeMap();
 }
 
 QString MaterialEditor::cubeMapFolder() const
 {
-    const GLCubeTexture* texture = m_material.cubeTextureIfAny();
+    const GLCubeTexture* texture = d->material.cubeTextureIfAny();
     if (!texture || texture->pathes().isEmpty())
         return QString();
     return QFileInfo(texture->pathes().constFirst()).absolutePath();
@@ -130,8 +140,8 @@ QString MaterialEditor::cubeMapFolder() const
 
 void MaterialEditor::showTextures()
 {
-    const QSignalBlocker diffuseBlocker(m_ui->lineMatTexture);
-    const QSignalBlocker cubeBlocker(m_ui->lineMatCubeMap);
-    m_ui->lineMatTexture->setText(m_material.diffuseTexture);
-    m_ui->lineMatCubeMap->setText(cubeMapFolder());
+    const QSignalBlocker diffuseBlocker(d->ui->lineMatTexture);
+    const QSignalBlocker cubeBlocker(d->ui->lineMatCubeMap);
+    d->ui->lineMatTexture->setText(d->material.diffuseTexture);
+    d->ui->lineMatCubeMap->setText(cubeMapFolder());
 }

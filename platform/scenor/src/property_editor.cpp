@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QRectF>
 #include <QSignalBlocker>
 #include <QVector3D>
@@ -100,8 +101,15 @@ QString displayForm(const QVariant& value)
 
 }
 
+class PropertyEditorPrivate {
+public:
+    QPointer<QObject> object;
+    bool filling = false;
+};
+
 PropertyEditor::PropertyEditor(QWidget* parent)
     : QTreeWidget(parent)
+    , d(new PropertyEditorPrivate)
 {
     setColumnCount(2);
     setHeaderLabels({ tr("property"), tr("value") });
@@ -111,28 +119,32 @@ PropertyEditor::PropertyEditor(QWidget* parent)
     connect(this, &QTreeWidget::itemChanged, this, &PropertyEditor::writeRow);
 }
 
+PropertyEditor::~PropertyEditor() = default;
+
+QObject* PropertyEditor::object() const { return d->object; }
+
 void PropertyEditor::setObject(QObject* object)
 {
-    if (m_object)
-        disconnect(m_object, &QObject::destroyed, this, &PropertyEditor::rebuild);
-    m_object = object;
+    if (d->object)
+        disconnect(d->object, &QObject::destroyed, this, &PropertyEditor::rebuild);
+    d->object = object;
     // Rows must not outlive the object they write to.
-    if (m_object)
-        connect(m_object, &QObject::destroyed, this, &PropertyEditor::rebuild);
+    if (d->object)
+        connect(d->object, &QObject::destroyed, this, &PropertyEditor::rebuild);
     rebuild();
 }
 
 void PropertyEditor::rebuild()
 {
     const QSignalBlocker blocker(this);
-    m_filling = true;
+    d->filling = true;
     clear();
-    if (m_object) {
-        for (const QMetaObject* meta = m_object->metaObject(); meta; meta = meta->superClass())
+    if (d->object) {
+        for (const QMetaObject* meta = d->object->metaObject(); meta; meta = meta->superClass())
             addClassBranch(meta);
         addDynamicBranch();
     }
-    m_filling = false;
+    d->filling = false;
 }
 
 void PropertyEditor::showEvent(QShowEvent* event)
@@ -143,7 +155,7 @@ void PropertyEditor::showEvent(QShowEvent* event)
 
 void PropertyEditor::refreshValues()
 {
-    if (!m_object)
+    if (!d->object)
         return;
     for (int branch = 0; branch < topLevelItemCount(); ++branch) {
         QTreeWidgetItem* item = topLevelItem(branch);
@@ -164,17 +176,17 @@ void PropertyEditor::addClassBranch(const QMetaObject* metaObject)
         const QString name = QString::fromLatin1(property.name());
         addRow(branch, name, readProperty(name), isEditable(property));
     }
-    branch->setExpanded(metaObject == m_object->metaObject());
+    branch->setExpanded(metaObject == d->object->metaObject());
 }
 
 void PropertyEditor::addDynamicBranch()
 {
-    const QList<QByteArray> names = m_object->dynamicPropertyNames();
+    const QList<QByteArray> names = d->object->dynamicPropertyNames();
     if (names.isEmpty())
         return;
     auto* branch = new QTreeWidgetItem(this, { tr("dynamic") });
     for (const QByteArray& name : names) {
-        const QVariant value = m_object->property(name.constData());
+        const QVariant value = d->object->property(name.constData());
         addRow(
             branch, QString::fromLatin1(name), value, isPlainEditableType(value.metaType().id()));
     }
@@ -210,9 +222,9 @@ void PropertyEditor::showValue(QTreeWidgetItem* row, const QVariant& value)
 void PropertyEditor::writeRow(QTreeWidgetItem* row, int column)
 {
     const QString name = row->data(NameColumn, propertyNameRole).toString();
-    if (m_filling || column != ValueColumn || name.isEmpty())
+    if (d->filling || column != ValueColumn || name.isEmpty())
         return;
-    if (!m_object)
+    if (!d->object)
         return;
     QVariant typed = row->data(ValueColumn, Qt::EditRole);
     const int typeId = row->data(NameColumn, propertyTypeRole).toInt();
@@ -220,16 +232,16 @@ void PropertyEditor::writeRow(QTreeWidgetItem* row, int column)
     const bool converted = typed.convert(QMetaType(typeId));
     const QByteArray key = name.toLatin1();
     // setProperty() reports false for a dynamic property even when it stored the value.
-    const bool isDynamic = m_object->metaObject()->indexOfProperty(key.constData()) < 0;
-    if (converted && (m_object->setProperty(key.constData(), typed) || isDynamic))
+    const bool isDynamic = d->object->metaObject()->indexOfProperty(key.constData()) < 0;
+    if (converted && (d->object->setProperty(key.constData(), typed) || isDynamic))
         emit propertyChanged(name);
     showValue(row, readProperty(name));
 }
 
 QVariant PropertyEditor::readProperty(const QString& name) const
 {
-    const QVariant value = m_object->property(name.toLatin1().constData());
-    const QMetaObject* meta = m_object->metaObject();
+    const QVariant value = d->object->property(name.toLatin1().constData());
+    const QMetaObject* meta = d->object->metaObject();
     const int index = meta->indexOfProperty(name.toLatin1().constData());
     if (index < 0)
         return value;

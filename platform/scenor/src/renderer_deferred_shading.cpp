@@ -2,9 +2,19 @@
 
 #include <scenor/renderer_deferred_shading.h>
 
+class RendererDeferredShadingPrivate {
+public:
+    explicit RendererDeferredShadingPrivate(Scenor* view)
+        : frame(view, FrameRenderer::Deferred)
+    {
+    }
+
+    FrameRenderer frame;
+};
+
 RendererDeferredShading::RendererDeferredShading(Scenor* view)
     : Renderer(view)
-    , m_frame(new FrameRenderer(view, FrameRenderer::Deferred))
+    , d(new RendererDeferredShadingPrivate(view))
 {
 }
 
@@ -12,6 +22,6 @@ RendererDeferredShading::~RendererDeferredShading() = default;
 
 QString RendererDeferredShading::name() const { return QStringLiteral("deferred shading"); }
 
-void RendererDeferredShading::render() { m_frame->render(); }
+void RendererDeferredShading::render() { d->frame.render(); }
 
-void RendererDeferredShading::reloadShaders() { m_frame->reloadShaders(); }
+void RendererDeferredShading::reloadShaders() { d->frame.reloadShaders(); }

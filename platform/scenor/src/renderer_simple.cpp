@@ -2,9 +2,19 @@
 
 #include <scenor/renderer_simple.h>
 
+class RendererSimplePrivate {
+public:
+    explicit RendererSimplePrivate(Scenor* view)
+        : frame(view, FrameRenderer::Forward)
+    {
+    }
+
+    FrameRenderer frame;
+};
+
 RendererSimple::RendererSimple(Scenor* view)
     : Renderer(view)
-    , m_frame(new FrameRenderer(view, FrameRenderer::Forward))
+    , d(new RendererSimplePrivate(view))
 {
 }
 
@@ -12,6 +22,6 @@ RendererSimple::~RendererSimple() = default;
 
 QString RendererSimple::name() const { return QStringLiteral("simple"); }
 
-void RendererSimple::render() { m_frame->render(); }
+void RendererSimple::render() { d->frame.render(); }
 
-void RendererSimple::reloadShaders() { m_frame->reloadShaders(); }
+void RendererSimple::reloadShaders() { d->frame.reloadShaders(); }

@@ -1,5 +1,4 @@
-#include "pick_buffer.h"
-#include "texture_cache.h"
+#include "scenor_p.h"
 
 #include <scenor/globject_base.h>
 #include <scenor/light.h>
@@ -29,20 +28,20 @@ constexpr float farClip = 5000.f;
 
 Scenor::Scenor(QWidget* parent)
     : QOpenGLWidget(parent)
-    , m_root(new GLObjectBase)
-    , m_polygonMode(GL_FILL)
+    , d(new ScenorPrivate)
 {
+    d->root = new GLObjectBase;
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(24);
     setFormat(format);
-    m_root->setName(QStringLiteral("root"));
-    m_root->setSelectable(false);
+    d->root->setName(QStringLiteral("root"));
+    d->root->setSelectable(false);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    m_renderer = new RendererSimple(this);
-    m_clock.start();
+    d->renderer = new RendererSimple(this);
+    d->clock.start();
 }
 
 Scenor::~Scenor()
@@ -51,29 +50,139 @@ Scenor::~Scenor()
     if (context())
         disconnect(context(), nullptr, this, nullptr);
     makeCurrent();
-    delete m_renderer;
-    m_renderer = nullptr;
-    m_selected = m_hovered = nullptr;
-    delete m_root;
+    delete d->renderer;
+    d->renderer = nullptr;
+    d->selected = d->hovered = nullptr;
+    delete d->root;
     freeGL();
     doneCurrent();
 }
 
 void Scenor::freeGL()
 {
-    delete m_pick;
-    m_pick = nullptr;
-    delete m_textures;
-    m_textures = nullptr;
-    m_gl = nullptr;
+    d->pick.reset();
+    d->textures.reset();
+    d->gl = nullptr;
 }
+
+GLObjectBase* Scenor::rootObject() const { return d->root; }
+
+QList<Light*>& Scenor::lights() { return d->lights; }
+
+Camera& Scenor::camera() { return d->camera; }
+
+const Camera& Scenor::camera() const { return d->camera; }
+
+Renderer* Scenor::renderer() const { return d->renderer; }
+
+GLObjectBase* Scenor::selectedObject() const { return d->selected; }
+
+GLObjectBase* Scenor::hoveredObject() const { return d->hovered; }
+
+double Scenor::fov() const { return d->fov; }
+
+double Scenor::accommodationTime() const { return d->accommodationTime; }
+
+void Scenor::setAccommodationTime(double time) { d->accommodationTime = qMax(0.0, time); }
+
+double Scenor::accommodationMaxSpeed() const { return d->accommodationMaxSpeed; }
+
+void Scenor::setAccommodationMaxSpeed(double speed) { d->accommodationMaxSpeed = qMax(0.0, speed); }
+
+int Scenor::dynamicCubemapSize() const { return d->dynamicCubemapSize; }
+
+bool Scenor::dynamicReflections() const { return d->dynamicReflections; }
+
+void Scenor::setDynamicReflections(bool on) { d->dynamicReflections = on; }
+
+int Scenor::shadowmapSize() const { return d->shadowmapSize; }
+
+bool Scenor::shadows() const { return d->shadows; }
+
+void Scenor::setShadows(bool on) { d->shadows = on; }
+
+bool Scenor::softShadows() const { return d->softShadows; }
+
+void Scenor::setSoftShadows(bool on) { d->softShadows = on; }
+
+bool Scenor::hdr() const { return d->hdr; }
+
+void Scenor::setHdr(bool on) { d->hdr = on; }
+
+bool Scenor::accommodation() const { return d->accommodation; }
+
+void Scenor::setAccommodation(bool on) { d->accommodation = on; }
+
+bool Scenor::bloom() const { return d->bloom; }
+
+void Scenor::setBloom(bool on) { d->bloom = on; }
+
+bool Scenor::fxaa() const { return d->fxaa; }
+
+void Scenor::setFxaa(bool on) { d->fxaa = on; }
+
+bool Scenor::msaa() const { return d->msaa; }
+
+void Scenor::setMsaa(bool on) { d->msaa = on; }
+
+bool Scenor::selectionHalo() const { return d->selectionHalo; }
+
+void Scenor::setSelectionHalo(bool on) { d->selectionHalo = on; }
+
+QColor Scenor::haloColor() const { return d->haloColor; }
+
+void Scenor::setHaloColor(const QColor& color) { d->haloColor = color; }
+
+double Scenor::haloFillAlpha() const { return d->haloFillAlpha; }
+
+void Scenor::setHaloFillAlpha(double alpha) { d->haloFillAlpha = qBound(0.0, alpha, 1.0); }
+
+int Scenor::polygonMode() const { return d->polygonMode; }
+
+bool Scenor::cameraOrbit() const { return d->camera.isOrbit(); }
+
+void Scenor::setCameraOrbit(bool orbit) { d->camera.setOrbit(orbit); }
+
+QColor Scenor::ambientColor() const { return d->ambientColor; }
+
+void Scenor::setAmbientColor(const QColor& color) { d->ambientColor = color; }
+
+QColor Scenor::backgroundColor() const { return d->backgroundColor; }
+
+void Scenor::setBackgroundColor(const QColor& color) { d->backgroundColor = color; }
+
+int Scenor::renderTimerId() const { return d->renderTimerId; }
+
+void Scenor::setRenderTimerId(int id) { d->renderTimerId = id; }
+
+double Scenor::fps() const { return d->fps; }
+
+double Scenor::exposure() const { return d->exposure; }
+
+void Scenor::setExposure(double exposure) { d->exposure = exposure; }
+
+bool Scenor::reinitRequested() const { return d->reinitRequested; }
+
+void Scenor::setReinitRequested(bool requested) { d->reinitRequested = requested; }
+
+QString Scenor::shaderDirectory() const { return d->shaderDirectory; }
+
+void Scenor::setShaderDirectory(const QString& dir) { d->shaderDirectory = dir; }
+
+QMatrix4x4 Scenor::viewMatrix() const { return d->camera.viewMatrix(); }
+
+double Scenor::frameSeconds() const { return d->frameSeconds; }
+
+void Scenor::setFixedFrameTime(double seconds) { d->fixedFrameTime = seconds; }
+
+QOpenGLFunctions_3_3_Core* Scenor::gl() const { return d->gl; }
 
 void Scenor::addObject(GLObjectBase* obj)
 {
-    if (!obj || obj == m_root)
+    if (!obj || obj == d->root)
         return;
-    m_root->addChild(obj);
-    if (obj->parentObject() == m_root)
+    d->root->addChild(obj);
+    if (obj->parentObject() == d->root)
         collectLights(obj);
     update();
 }
@@ -84,11 +193,11 @@ void Scenor::collectLights(GLObjectBase* obj)
     all.prepend(obj);
     for (GLObjectBase* o : std::as_const(all)) {
         auto* light = qobject_cast<Light*>(o);
-        if (!light || m_lights.contains(light))
+        if (!light || d->lights.contains(light))
             continue;
-        m_lights.append(light);
+        d->lights.append(light);
         // A light deleted behind the list's back leaves no dangling entry.
-        connect(light, &QObject::destroyed, this, [this, light]() { m_lights.removeAll(light); });
+        connect(light, &QObject::destroyed, this, [this, light]() { d->lights.removeAll(light); });
     }
 }
 
@@ -100,18 +209,18 @@ void Scenor::forgetObject(GLObjectBase* obj)
                 return true;
         return false;
     };
-    if (within(m_hovered)) {
-        GLObjectBase* previous = m_hovered;
-        m_hovered = nullptr;
+    if (within(d->hovered)) {
+        GLObjectBase* previous = d->hovered;
+        d->hovered = nullptr;
         emit hoverChanged(nullptr, previous);
     }
-    if (within(m_selected))
+    if (within(d->selected))
         setSelectedObject(nullptr);
 }
 
 void Scenor::removeObject(GLObjectBase* obj)
 {
-    if (!obj || obj == m_root || !obj->parentObject())
+    if (!obj || obj == d->root || !obj->parentObject())
         return;
     forgetObject(obj);
     obj->parentObject()->removeChild(obj);
@@ -121,38 +230,38 @@ void Scenor::removeObject(GLObjectBase* obj)
 
 void Scenor::setRenderer(Renderer* renderer)
 {
-    m_renderer = renderer;
+    d->renderer = renderer;
     update();
 }
 
 void Scenor::setSelectedObject(GLObjectBase* obj)
 {
-    if (obj == m_selected)
+    if (obj == d->selected)
         return;
-    GLObjectBase* previous = m_selected;
-    m_selected = obj;
+    GLObjectBase* previous = d->selected;
+    d->selected = obj;
     emit selectionChanged(obj, previous);
     update();
 }
 
 GLObjectBase* Scenor::objectAt(const QPoint& pos)
 {
-    if (!m_pick)
+    if (!d->pick)
         return nullptr;
     makeCurrent();
-    return m_pick->objectAt(pos);
+    return d->pick->objectAt(pos);
 }
 
-void Scenor::setFov(double degrees) { m_fov = qBound(0.1, degrees, 179.9); }
+void Scenor::setFov(double degrees) { d->fov = qBound(0.1, degrees, 179.9); }
 
-void Scenor::setDynamicCubemapSize(int size) { m_dynamicCubemapSize = qBound(16, size, 2048); }
+void Scenor::setDynamicCubemapSize(int size) { d->dynamicCubemapSize = qBound(16, size, 2048); }
 
-void Scenor::setShadowmapSize(int size) { m_shadowmapSize = qBound(16, size, 8192); }
+void Scenor::setShadowmapSize(int size) { d->shadowmapSize = qBound(16, size, 8192); }
 
 void Scenor::setPolygonMode(int mode)
 {
     if (mode == GL_POINT || mode == GL_LINE || mode == GL_FILL)
-        m_polygonMode = mode;
+        d->polygonMode = mode;
 }
 
 QString Scenor::shaderSource(const QString& fileName) const
@@ -161,8 +270,8 @@ QString Scenor::shaderSource(const QString& fileName) const
     if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\'))
         || fileName.startsWith(QLatin1Char('.')))
         return QString();
-    if (!m_shaderDirectory.isEmpty()) {
-        QFile file(QDir(m_shaderDirectory).filePath(fileName));
+    if (!d->shaderDirectory.isEmpty()) {
+        QFile file(QDir(d->shaderDirectory).filePath(fileName));
         if (file.open(QIODevice::ReadOnly))
             return QString::fromUtf8(file.readAll());
     }
@@ -172,8 +281,8 @@ QString Scenor::shaderSource(const QString& fileName) const
 
 void Scenor::reloadThisShaders()
 {
-    if (m_pick)
-        m_pick->reloadShaders();
+    if (d->pick)
+        d->pick->reloadShaders();
     update();
 }
 
@@ -182,7 +291,7 @@ QMatrix4x4 Scenor::projectionMatrix() const
     QMatrix4x4 projection;
     const QSize s = framebufferSize();
     projection.perspective(
-        float(m_fov), float(s.width()) / float(qMax(1, s.height())), nearPlane(), farPlane());
+        float(d->fov), float(s.width()) / float(qMax(1, s.height())), nearPlane(), farPlane());
     return projection;
 }
 
@@ -198,12 +307,12 @@ QSize Scenor::framebufferSize() const
 void Scenor::initializeGL()
 {
     freeGL();
-    m_gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context());
-    if (m_gl && !m_gl->initializeOpenGLFunctions())
-        m_gl = nullptr;
-    if (m_gl) {
-        m_textures = new TextureCache(m_gl);
-        m_pick = new PickBuffer(this);
+    d->gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context());
+    if (d->gl && !d->gl->initializeOpenGLFunctions())
+        d->gl = nullptr;
+    if (d->gl) {
+        d->textures = std::make_unique<TextureCache>(d->gl);
+        d->pick = std::make_unique<PickBuffer>(this);
     } else {
         qDebug() << "[Scenor] OpenGL 3.3 core is not available";
     }
@@ -220,48 +329,48 @@ void Scenor::resizeGL(int, int) { }
 
 void Scenor::advanceClock()
 {
-    const qint64 now = m_clock.nsecsElapsed();
-    double seconds = m_lastFrameNs < 0 ? 0.0 : (now - m_lastFrameNs) / 1e9;
-    m_lastFrameNs = now;
-    if (m_fixedFrameTime >= 0)
-        seconds = m_fixedFrameTime;
-    m_frameSeconds = qBound(0.0, seconds, maxFrameSeconds);
-    m_camera.animate(m_frameSeconds);
-    const QList<GLObjectBase*> all = m_root->children(true);
+    const qint64 now = d->clock.nsecsElapsed();
+    double seconds = d->lastFrameNs < 0 ? 0.0 : (now - d->lastFrameNs) / 1e9;
+    d->lastFrameNs = now;
+    if (d->fixedFrameTime >= 0)
+        seconds = d->fixedFrameTime;
+    d->frameSeconds = qBound(0.0, seconds, maxFrameSeconds);
+    d->camera.animate(d->frameSeconds);
+    const QList<GLObjectBase*> all = d->root->children(true);
     for (GLObjectBase* obj : all)
-        obj->animate(m_frameSeconds);
+        obj->animate(d->frameSeconds);
 }
 
 void Scenor::updateFps()
 {
-    const qint64 now = m_clock.nsecsElapsed();
-    ++m_fpsFrames;
-    const qint64 window = now - m_fpsWindowStartNs;
+    const qint64 now = d->clock.nsecsElapsed();
+    ++d->fpsFrames;
+    const qint64 window = now - d->fpsWindowStartNs;
     if (window >= 500000000) {
-        m_fps = m_fpsFrames * 1e9 / double(window);
-        m_fpsFrames = 0;
-        m_fpsWindowStartNs = now;
+        d->fps = d->fpsFrames * 1e9 / double(window);
+        d->fpsFrames = 0;
+        d->fpsWindowStartNs = now;
     }
 }
 
 void Scenor::paintGL()
 {
     advanceClock();
-    if (m_hoverPending && m_pick) {
-        m_hoverPending = false;
-        GLObjectBase* hovered = m_pick->objectAt(m_hoverPos);
-        if (hovered != m_hovered) {
-            GLObjectBase* previous = m_hovered;
-            m_hovered = hovered;
+    if (d->hoverPending && d->pick) {
+        d->hoverPending = false;
+        GLObjectBase* hovered = d->pick->objectAt(d->hoverPos);
+        if (hovered != d->hovered) {
+            GLObjectBase* previous = d->hovered;
+            d->hovered = hovered;
             emit hoverChanged(hovered, previous);
         }
     }
-    if (m_renderer && m_gl) {
-        m_renderer->render();
+    if (d->renderer && d->gl) {
+        d->renderer->render();
     } else if (QOpenGLContext* ctx = context()) {
         QOpenGLFunctions* f = ctx->functions();
         f->glClearColor(
-            m_backgroundColor.redF(), m_backgroundColor.greenF(), m_backgroundColor.blueF(), 1);
+            d->backgroundColor.redF(), d->backgroundColor.greenF(), d->backgroundColor.blueF(), 1);
         f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     updateFps();
@@ -269,7 +378,7 @@ void Scenor::paintGL()
 
 void Scenor::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_renderTimerId && m_renderTimerId >= 0) {
+    if (event->timerId() == d->renderTimerId && d->renderTimerId >= 0) {
         update();
         return;
     }
@@ -285,8 +394,8 @@ void Scenor::keyPressEvent(QKeyEvent* event)
 
 void Scenor::mousePressEvent(QMouseEvent* event)
 {
-    m_pressPos = m_lastMousePos = event->position().toPoint();
-    m_dragged = false;
+    d->pressPos = d->lastMousePos = event->position().toPoint();
+    d->dragged = false;
     setFocus(Qt::MouseFocusReason);
 }
 
@@ -294,30 +403,30 @@ void Scenor::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (event->buttons() & (Qt::LeftButton | Qt::RightButton)) {
-        if ((pos - m_pressPos).manhattanLength() > clickSlop)
-            m_dragged = true;
-        const QPoint delta = pos - m_lastMousePos;
+        if ((pos - d->pressPos).manhattanLength() > clickSlop)
+            d->dragged = true;
+        const QPoint delta = pos - d->lastMousePos;
         // Dragging right turns the view right; dragging up looks up.
-        m_camera.rotate(-delta.x() * degreesPerPixel, -delta.y() * degreesPerPixel);
+        d->camera.rotate(-delta.x() * degreesPerPixel, -delta.y() * degreesPerPixel);
     } else {
-        m_hoverPending = true;
-        m_hoverPos = pos;
+        d->hoverPending = true;
+        d->hoverPos = pos;
     }
-    m_lastMousePos = pos;
+    d->lastMousePos = pos;
     update();
 }
 
 void Scenor::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !m_dragged)
+    if (event->button() == Qt::LeftButton && !d->dragged)
         setSelectedObject(objectAt(event->position().toPoint()));
-    m_dragged = false;
+    d->dragged = false;
 }
 
 void Scenor::wheelEvent(QWheelEvent* event)
 {
     // One notch brings the camera a tenth nearer to the aim point.
     const double notches = event->angleDelta().y() / 120.0;
-    m_camera.moveForward(m_camera.distance() * 0.1 * notches, false);
+    d->camera.moveForward(d->camera.distance() * 0.1 * notches, false);
     update();
 }

@@ -3,11 +3,13 @@
 #include <scenor/scenor_export.h>
 
 #include <QImage>
-#include <QOpenGLContext>
-#include <QPointer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class GLCubeTexturePrivate;
 class QOpenGLFunctions_3_3_Core;
 
 // A cube-map texture made of six face images. The images are read on the CPU when the paths are
@@ -30,7 +32,7 @@ public:
     bool setFaces(const QList<QImage>& faces);
 
     bool isValid() const;
-    QStringList pathes() const { return m_pathes; }
+    QStringList pathes() const;
     int faceSize() const;
 
     // Binds the texture on the given unit, uploading it first if needed. False when empty.
@@ -42,10 +44,5 @@ public:
 private:
     void release();
 
-    QList<QImage> m_faces;
-    QStringList m_pathes;
-    unsigned m_texture = 0;
-    bool m_dirty = false;
-    QPointer<QOpenGLContext> m_context;
-    QOpenGLFunctions_3_3_Core* m_gl = nullptr;
+    std::unique_ptr<GLCubeTexturePrivate> d;
 };

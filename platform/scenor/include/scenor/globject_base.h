@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QVector3D>
 
+#include <memory>
+
+class GLObjectBasePrivate;
 class GLVBO;
 class QOpenGLFunctions_3_3_Core;
 
@@ -33,43 +36,43 @@ public:
     explicit GLObjectBase(GLObjectBase* parent = nullptr);
     ~GLObjectBase() override;
 
-    QString name() const { return m_name; }
+    QString name() const;
     void setName(const QString& name);
 
-    QVector3D position() const { return m_position; }
-    void setPosition(const QVector3D& position) { m_position = position; }
+    QVector3D position() const;
+    void setPosition(const QVector3D& position);
     // Euler angles in degrees, applied about x, then y, then z.
-    QVector3D rotation() const { return m_rotation; }
-    void setRotation(const QVector3D& degrees) { m_rotation = degrees; }
-    QVector3D scale() const { return m_scale; }
-    void setScale(const QVector3D& scale) { m_scale = scale; }
+    QVector3D rotation() const;
+    void setRotation(const QVector3D& degrees);
+    QVector3D scale() const;
+    void setScale(const QVector3D& scale);
 
     // Rebuilds transform() from position, rotation and scale; call it after changing them.
     void buildTransform();
-    QMatrix4x4 transform() const { return m_transform; }
+    QMatrix4x4 transform() const;
     // The transform from this object's space to the scene's.
     QMatrix4x4 worldTransform() const;
 
     // The box of the object's own geometry and of its selectable children, in its own space.
     BoundingBox boundingBox() const;
 
-    Material& material() { return m_material; }
-    const Material& material() const { return m_material; }
-    void setMaterial(const Material& material) { m_material = material; }
+    Material& material();
+    const Material& material() const;
+    void setMaterial(const Material& material);
 
-    bool isVisible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    bool isVisible() const;
+    void setVisible(bool visible);
     // GL_POINT, GL_LINE or GL_FILL for this object's polygons.
-    int renderMode() const { return m_renderMode; }
+    int renderMode() const;
     virtual void setRenderMode(int mode);
-    bool castShadows() const { return m_castShadows; }
-    void setCastShadows(bool cast) { m_castShadows = cast; }
+    bool castShadows() const;
+    void setCastShadows(bool cast);
     // Whether picking hits the object and its parent's bounding box counts it. Helpers such as
     // a selection marker switch it off.
-    bool isSelectable() const { return m_selectable; }
-    void setSelectable(bool selectable) { m_selectable = selectable; }
+    bool isSelectable() const;
+    void setSelectable(bool selectable);
 
-    GLObjectBase* parentObject() const { return m_parent; }
+    GLObjectBase* parentObject() const;
     // Takes ownership of child, removing it from its previous parent first.
     void addChild(GLObjectBase* child);
     // Gives up child without deleting it; the caller owns it afterwards.
@@ -78,9 +81,9 @@ public:
     QList<GLObjectBase*> children(bool recursive = false) const;
     GLObjectBase* findChild(const QString& name, bool recursive = true) const;
 
-    GLVBO* vbo() const { return m_vbo; }
+    GLVBO* vbo() const;
 
-    Pass pass() const { return m_pass; }
+    Pass pass() const;
     // Chooses the render pass from the material; call it after changing the material.
     void checkPass();
 
@@ -91,18 +94,6 @@ public:
     virtual bool isLight() const { return false; }
 
 private:
-    QString m_name;
-    QVector3D m_position;
-    QVector3D m_rotation;
-    QVector3D m_scale { 1, 1, 1 };
-    QMatrix4x4 m_transform;
-    Material m_material;
-    bool m_visible = true;
-    int m_renderMode;
-    bool m_castShadows = true;
-    bool m_selectable = true;
-    Pass m_pass = Opaque;
-    GLObjectBase* m_parent = nullptr;
-    QList<GLObjectBase*> m_children;
-    GLVBO* m_vbo;
+    friend class GLObjectBasePrivate;
+    std::unique_ptr<GLObjectBasePrivate> d;
 };

@@ -3,16 +3,13 @@
 #include <scenor/globject_base.h>
 #include <scenor/scenor_export.h>
 
-#include <QPointer>
 #include <QVector3D>
 #include <QWidget>
 
 #include <memory>
 
+class GLObjectEditorPrivate;
 class QDoubleSpinBox;
-namespace Ui {
-class GLObjectEditor;
-}
 
 // Shows the name, position, rotation, scale, render mode and visibility of one scene object and
 // applies every edit to it at once. Without an object (or once it is destroyed) the fields are
@@ -44,9 +41,7 @@ private:
     void applyVisible(bool visible);
     void showVector(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const QVector3D& v);
     void clearFields();
-    bool editable() const { return m_object && !m_filling; }
+    bool editable() const;
 
-    std::unique_ptr<Ui::GLObjectEditor> m_ui;
-    QPointer<GLObjectBase> m_object;
-    bool m_filling = false;
+    std::unique_ptr<GLObjectEditorPrivate> d;
 };

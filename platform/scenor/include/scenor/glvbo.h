@@ -2,12 +2,13 @@
 
 #include <scenor/scenor_export.h>
 
-#include <QOpenGLContext>
-#include <QPointer>
 #include <QVector2D>
 #include <QVector3D>
 #include <QVector>
 
+#include <memory>
+
+class GLVBOPrivate;
 class QOpenGLFunctions_3_3_Core;
 
 // The vertex data of an object: kept on the CPU (for bounds and picking) and mirrored in a GL
@@ -42,10 +43,5 @@ private:
     void upload(QOpenGLFunctions_3_3_Core* gl);
     void releaseGL();
 
-    unsigned m_vao = 0;
-    unsigned m_buffers[2] = { 0, 0 };
-    bool m_dirty = true;
-    int m_uploadedCount = 0;
-    QPointer<QOpenGLContext> m_context;
-    QOpenGLFunctions_3_3_Core* m_gl = nullptr;
+    std::unique_ptr<GLVBOPrivate> d;
 };

@@ -5,6 +5,10 @@
 
 #include <QColor>
 
+#include <memory>
+
+class LightPrivate;
+
 // A point light at the object's position in the scene. Its light fades with distance as
 // 1 / (1 + (d / range)^2).
 class SCENOR_EXPORT Light : public GLObjectBase {
@@ -15,13 +19,14 @@ class SCENOR_EXPORT Light : public GLObjectBase {
 
 public:
     explicit Light(GLObjectBase* parent = nullptr);
+    ~Light() override;
 
-    QColor color() const { return m_color; }
-    void setColor(const QColor& color) { m_color = color; }
-    double intensity() const { return m_intensity; }
-    void setIntensity(double intensity) { m_intensity = intensity; }
-    double range() const { return m_range; }
-    void setRange(double range) { m_range = qMax(1e-6, range); }
+    QColor color() const;
+    void setColor(const QColor& color);
+    double intensity() const;
+    void setIntensity(double intensity);
+    double range() const;
+    void setRange(double range);
 
     // The light's position in the scene.
     QVector3D worldPosition() const;
@@ -31,7 +36,5 @@ public:
     bool isLight() const override { return true; }
 
 private:
-    QColor m_color { Qt::white };
-    double m_intensity = 1.0;
-    double m_range = 100.0;
+    std::unique_ptr<LightPrivate> d;
 };

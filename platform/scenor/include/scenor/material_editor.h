@@ -8,10 +8,8 @@
 #include <memory>
 
 class ColorButton;
+class MaterialEditorPrivate;
 class SpinSlider;
-namespace Ui {
-class MaterialEditor;
-}
 
 // Edits a copy of a material: its colours, its factors and its textures (a diffuse image and a
 // cube-map folder). Each edit changes only the field edited, so values the controls show
@@ -22,7 +20,7 @@ public:
     explicit MaterialEditor(QWidget* parent = nullptr);
     ~MaterialEditor() override;
 
-    Material material() const { return m_material; }
+    Material material() const;
 
 public slots:
     // Shows the material; reports no change.
@@ -41,7 +39,5 @@ private:
     QString cubeMapFolder() const;
     void showTextures();
 
-    std::unique_ptr<Ui::MaterialEditor> m_ui;
-    Material m_material;
-    bool m_filling = false;
+    std::unique_ptr<MaterialEditorPrivate> d;
 };

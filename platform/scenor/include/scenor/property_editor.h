@@ -3,8 +3,11 @@
 #include <scenor/scenor_export.h>
 
 #include <QMetaProperty>
-#include <QPointer>
 #include <QTreeWidget>
+
+#include <memory>
+
+class PropertyEditorPrivate;
 
 // Lists the Qt properties of one object as a tree: one branch per class of its meta-object chain
 // (the most derived first) and one for its dynamic properties, each property a row of name and
@@ -17,8 +20,9 @@ public:
     enum Column { NameColumn, ValueColumn };
 
     explicit PropertyEditor(QWidget* parent = nullptr);
+    ~PropertyEditor() override;
 
-    QObject* object() const { return m_object; }
+    QObject* object() const;
     // Shows the given object (null empties the tree) and rebuilds.
     void setObject(QObject* object);
 
@@ -45,6 +49,5 @@ private:
     QVariant readProperty(const QString& name) const;
     bool isEditable(const QMetaProperty& property) const;
 
-    QPointer<QObject> m_object;
-    bool m_filling = false;
+    std::unique_ptr<PropertyEditorPrivate> d;
 };

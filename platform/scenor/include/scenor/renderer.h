@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class RendererPrivate;
 class Scenor;
 
 // What draws a frame of a view. A view uses one renderer at a time; whoever replaces it deletes
@@ -15,7 +18,7 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    Scenor* view() const { return m_view; }
+    Scenor* view() const;
     virtual QString name() const = 0;
 
     // Draws one frame into the view's framebuffer; the view's context is current.
@@ -24,5 +27,5 @@ public:
     virtual void reloadShaders() = 0;
 
 private:
-    Scenor* m_view;
+    std::unique_ptr<RendererPrivate> d;
 };

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class FrameRenderer;
+class RendererDeferredShadingPrivate;
 
 // Deferred shading: the opaque scene is drawn once into a G-buffer (colour, normal, position),
 // then each light adds its share in a screen pass.
@@ -19,5 +19,5 @@ public:
     void reloadShaders() override;
 
 private:
-    std::unique_ptr<FrameRenderer> m_frame;
+    std::unique_ptr<RendererDeferredShadingPrivate> d;
 };

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class FrameRenderer;
+class RendererSimplePrivate;
 
 // Forward rendering: each object is lit by every light in one pass.
 class SCENOR_EXPORT RendererSimple : public Renderer {
@@ -18,5 +18,5 @@ public:
     void reloadShaders() override;
 
 private:
-    std::unique_ptr<FrameRenderer> m_frame;
+    std::unique_ptr<RendererSimplePrivate> d;
 };

@@ -4,17 +4,17 @@
 #include <scenor/scenor_export.h>
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QList>
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QString>
 
+#include <memory>
+
 class GLObjectBase;
 class Light;
 class Renderer;
-class PickBuffer;
-class TextureCache;
+class ScenorPrivate;
 class QOpenGLFunctions_3_3_Core;
 
 // The OpenGL view of a scene: it owns the object tree, the lights list, the camera and its
@@ -53,7 +53,7 @@ public:
     ~Scenor() override;
 
     // The scene: the root's children are the objects added. The view owns the root.
-    GLObjectBase* rootObject() const { return m_root; }
+    GLObjectBase* rootObject() const;
     // Adds obj (and takes ownership of it) under the root; the lights in its tree join lights().
     void addObject(GLObjectBase* obj);
     // Takes obj out of the scene and deletes it once control returns to the event loop. The
@@ -61,102 +61,101 @@ public:
     void removeObject(GLObjectBase* obj);
 
     // The lights that shine, in order; entries must be lights in the scene.
-    QList<Light*>& lights() { return m_lights; }
+    QList<Light*>& lights();
     // Most lights a frame uses, the first ones of lights().
     static constexpr int maxLights = 8;
 
-    Camera& camera() { return m_camera; }
-    const Camera& camera() const { return m_camera; }
+    Camera& camera();
+    const Camera& camera() const;
 
     // The renderer drawing the frames. setRenderer does not delete the previous one: whoever
     // replaces it does. The view deletes the renderer it holds when it is destroyed.
-    Renderer* renderer() const { return m_renderer; }
+    Renderer* renderer() const;
     void setRenderer(Renderer* renderer);
 
-    GLObjectBase* selectedObject() const { return m_selected; }
+    GLObjectBase* selectedObject() const;
     void setSelectedObject(GLObjectBase* obj);
-    GLObjectBase* hoveredObject() const { return m_hovered; }
+    GLObjectBase* hoveredObject() const;
     // The selectable visible object drawn at the given widget pixel, or null.
     GLObjectBase* objectAt(const QPoint& pos);
 
-    double fov() const { return m_fov; }
+    double fov() const;
     void setFov(double degrees);
-    double accommodationTime() const { return m_accommodationTime; }
-    void setAccommodationTime(double time) { m_accommodationTime = qMax(0.0, time); }
-    double accommodationMaxSpeed() const { return m_accommodationMaxSpeed; }
-    void setAccommodationMaxSpeed(double speed) { m_accommodationMaxSpeed = qMax(0.0, speed); }
-    int dynamicCubemapSize() const { return m_dynamicCubemapSize; }
+    double accommodationTime() const;
+    void setAccommodationTime(double time);
+    double accommodationMaxSpeed() const;
+    void setAccommodationMaxSpeed(double speed);
+    int dynamicCubemapSize() const;
     void setDynamicCubemapSize(int size);
-    bool dynamicReflections() const { return m_dynamicReflections; }
-    void setDynamicReflections(bool on) { m_dynamicReflections = on; }
-    int shadowmapSize() const { return m_shadowmapSize; }
+    bool dynamicReflections() const;
+    void setDynamicReflections(bool on);
+    int shadowmapSize() const;
     void setShadowmapSize(int size);
-    bool shadows() const { return m_shadows; }
-    void setShadows(bool on) { m_shadows = on; }
-    bool softShadows() const { return m_softShadows; }
-    void setSoftShadows(bool on) { m_softShadows = on; }
-    bool hdr() const { return m_hdr; }
-    void setHdr(bool on) { m_hdr = on; }
-    bool accommodation() const { return m_accommodation; }
-    void setAccommodation(bool on) { m_accommodation = on; }
-    bool bloom() const { return m_bloom; }
-    void setBloom(bool on) { m_bloom = on; }
-    bool fxaa() const { return m_fxaa; }
-    void setFxaa(bool on) { m_fxaa = on; }
-    bool msaa() const { return m_msaa; }
-    void setMsaa(bool on) { m_msaa = on; }
-    bool selectionHalo() const { return m_selectionHalo; }
-    void setSelectionHalo(bool on) { m_selectionHalo = on; }
-    QColor haloColor() const { return m_haloColor; }
-    void setHaloColor(const QColor& color) { m_haloColor = color; }
-    double haloFillAlpha() const { return m_haloFillAlpha; }
-    void setHaloFillAlpha(double alpha) { m_haloFillAlpha = qBound(0.0, alpha, 1.0); }
+    bool shadows() const;
+    void setShadows(bool on);
+    bool softShadows() const;
+    void setSoftShadows(bool on);
+    bool hdr() const;
+    void setHdr(bool on);
+    bool accommodation() const;
+    void setAccommodation(bool on);
+    bool bloom() const;
+    void setBloom(bool on);
+    bool fxaa() const;
+    void setFxaa(bool on);
+    bool msaa() const;
+    void setMsaa(bool on);
+    bool selectionHalo() const;
+    void setSelectionHalo(bool on);
+    QColor haloColor() const;
+    void setHaloColor(const QColor& color);
+    double haloFillAlpha() const;
+    void setHaloFillAlpha(double alpha);
     // GL_POINT, GL_LINE or GL_FILL for the whole scene; other values are ignored.
-    int polygonMode() const { return m_polygonMode; }
+    int polygonMode() const;
     void setPolygonMode(int mode);
-    bool cameraOrbit() const { return m_camera.isOrbit(); }
-    void setCameraOrbit(bool orbit) { m_camera.setOrbit(orbit); }
-    QColor ambientColor() const { return m_ambientColor; }
-    void setAmbientColor(const QColor& color) { m_ambientColor = color; }
-    QColor backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const QColor& color) { m_backgroundColor = color; }
+    bool cameraOrbit() const;
+    void setCameraOrbit(bool orbit);
+    QColor ambientColor() const;
+    void setAmbientColor(const QColor& color);
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor& color);
 
     // Id of the timer (started by the host with startTimer) whose ticks repaint the view.
-    int renderTimerId() const { return m_renderTimerId; }
-    void setRenderTimerId(int id) { m_renderTimerId = id; }
+    int renderTimerId() const;
+    void setRenderTimerId(int id);
     // Frames per second over the last second of rendering.
-    double fps() const { return m_fps; }
+    double fps() const;
     // The exposure the HDR eye adaptation has reached.
-    double exposure() const { return m_exposure; }
-    void setExposure(double exposure) { m_exposure = exposure; }
+    double exposure() const;
+    void setExposure(double exposure);
 
     // Set to ask the view to rebuild its render targets (sizes of shadow and cube maps, HDR and
     // bloom buffers) before the next frame; the view clears it once done.
-    bool reinitRequested() const { return m_reinitRequested; }
-    void setReinitRequested(bool requested) { m_reinitRequested = requested; }
+    bool reinitRequested() const;
+    void setReinitRequested(bool requested);
 
     // A folder searched for shader files before the built-in ones, so that shaders can be
     // edited and reloaded while the program runs. Empty for the built-in ones only.
-    QString shaderDirectory() const { return m_shaderDirectory; }
-    void setShaderDirectory(const QString& dir) { m_shaderDirectory = dir; }
+    QString shaderDirectory() const;
+    void setShaderDirectory(const QString& dir);
     // The source of a shader file, from shaderDirectory() or the built-in resources.
     QString shaderSource(const QString& fileName) const;
     // Recompiles the view's own shaders (picking) on the next frame.
     void reloadThisShaders();
 
     QMatrix4x4 projectionMatrix() const;
-    QMatrix4x4 viewMatrix() const { return m_camera.viewMatrix(); }
+    QMatrix4x4 viewMatrix() const;
     // Near and far planes, from the scene's bounds.
     float nearPlane() const;
     float farPlane() const;
     // Seconds the current frame advanced the scene by.
-    double frameSeconds() const { return m_frameSeconds; }
+    double frameSeconds() const;
     // Freezes the scene's clock: each frame then advances animations by exactly seconds
     // (0 stops them). A negative value returns to real time. Used for repeatable frames.
-    void setFixedFrameTime(double seconds) { m_fixedFrameTime = seconds; }
+    void setFixedFrameTime(double seconds);
 
-    QOpenGLFunctions_3_3_Core* gl() const { return m_gl; }
-    TextureCache* textureCache() const { return m_textures; }
+    QOpenGLFunctions_3_3_Core* gl() const;
     // The pixel size of the framebuffer.
     QSize framebufferSize() const;
 
@@ -185,50 +184,6 @@ private:
     void forgetObject(GLObjectBase* obj);
     void freeGL();
 
-    GLObjectBase* m_root;
-    QList<Light*> m_lights;
-    Camera m_camera;
-    Renderer* m_renderer = nullptr;
-    GLObjectBase* m_selected = nullptr;
-    GLObjectBase* m_hovered = nullptr;
-    QOpenGLFunctions_3_3_Core* m_gl = nullptr;
-    PickBuffer* m_pick = nullptr;
-    TextureCache* m_textures = nullptr;
-
-    double m_fov = 60;
-    double m_accommodationTime = 32;
-    double m_accommodationMaxSpeed = 0.1;
-    int m_dynamicCubemapSize = 256;
-    bool m_dynamicReflections = false;
-    int m_shadowmapSize = 1024;
-    bool m_shadows = false;
-    bool m_softShadows = false;
-    bool m_hdr = false;
-    bool m_accommodation = true;
-    bool m_bloom = false;
-    bool m_fxaa = false;
-    bool m_msaa = false;
-    bool m_selectionHalo = false;
-    QColor m_haloColor { 255, 160, 0 };
-    double m_haloFillAlpha = 0.3;
-    int m_polygonMode;
-    QColor m_ambientColor { 25, 25, 25 };
-    QColor m_backgroundColor { Qt::black };
-    int m_renderTimerId = -1;
-    double m_fps = 0;
-    double m_exposure = 1;
-    bool m_reinitRequested = false;
-    QString m_shaderDirectory;
-
-    QElapsedTimer m_clock;
-    qint64 m_lastFrameNs = -1;
-    double m_frameSeconds = 0;
-    double m_fixedFrameTime = -1;
-    qint64 m_fpsWindowStartNs = 0;
-    int m_fpsFrames = 0;
-    QPoint m_pressPos;
-    QPoint m_lastMousePos;
-    bool m_dragged = false;
-    bool m_hoverPending = false;
-    QPoint m_hoverPos;
+    friend class ScenorPrivate;
+    std::unique_ptr<ScenorPrivate> d;
 };
