@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "velmont_logging.h"
+
 #include <scenor/glcube_texture.h>
 #include <scenor/glparticles_system.h>
 #include <scenor/glprimitive_cube.h>
@@ -228,7 +230,7 @@ void MainWindow::on_pushButton_2_clicked()
 void MainWindow::on_pushButton_3_clicked()
 {
     const QList<GLObjectBase*> objects = view->rootObject()->children(true);
-    qDebug() << objects.size();
+    qCDebug(lcVelmont) << objects.size();
     for (GLObjectBase* object : objects) {
         if (GLVBO* vbo = object->vbo())
             vbo->rebuffer(false);

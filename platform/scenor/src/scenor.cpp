@@ -1,3 +1,4 @@
+#include "scenor_logging.h"
 #include "scenor_p.h"
 
 #include <scenor/globject_base.h>
@@ -314,7 +315,7 @@ void Scenor::initializeGL()
         d->textures = std::make_unique<TextureCache>(d->gl);
         d->pick = std::make_unique<PickBuffer>(this);
     } else {
-        qDebug() << "[Scenor] OpenGL 3.3 core is not available";
+        qCDebug(lcScenor) << "[Scenor] OpenGL 3.3 core is not available";
     }
     // Moving the view to another window replaces its context; the old objects go with it.
     // initializeGL runs once per context, so each context is connected once.

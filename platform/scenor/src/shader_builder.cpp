@@ -1,5 +1,7 @@
 #include "shader_builder.h"
 
+#include "scenor_logging.h"
+
 #include <scenor/scenor.h>
 
 #include <QDebug>
@@ -48,7 +50,8 @@ QOpenGLShaderProgram* ShaderBuilder::build(const Scenor* view, const QString& ve
             QOpenGLShader::Fragment, withDefines(expandIncludes(view, fragmentFile, 0), defines))
         && program->link();
     if (!ok) {
-        qDebug() << "[Scenor] shader" << vertexFile << fragmentFile << "failed:" << program->log();
+        qCDebug(lcScenor) << "[Scenor] shader" << vertexFile << fragmentFile
+                          << "failed:" << program->log();
         delete program;
         return nullptr;
     }

@@ -5,13 +5,29 @@
 #include <scenor/renderer_deferred_shading.h>
 #include <scenor/renderer_simple.h>
 
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+namespace {
+
+QList<QPair<QString, QString>>& capturedMessages()
+{
+    static QList<QPair<QString, QString>> messages;
+    return messages;
+}
+
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    capturedMessages().append({ QString::fromLatin1(context.category), text });
+}
+
+}
+
 // The view's behaviour in a real GL context: picking, the scene and lights lists, renderer
-// replacement, re-initialisation and surviving a move to another window.
+// replacement, re-initialisation, surviving a move to another window and its debug output.
 class TestView : public QObject {
     Q_OBJECT
 
@@ -215,6 +231,37 @@ private slots:
         // Include lines cannot leave the shader folders.
         QVERIFY(f.view.shaderSource(QStringLiteral("../forward.frag")).isEmpty());
         QVERIFY(!f.view.shaderSource(QStringLiteral("forward.frag")).isEmpty());
+    }
+
+    void libraryOutputCanBeFilteredByItsCategory()
+    {
+        SceneFixture f;
+        QVERIFY(f.show());
+        QTemporaryDir dir;
+        QFile shader(dir.filePath(QStringLiteral("forward.frag")));
+        QVERIFY(shader.open(QIODevice::WriteOnly));
+        shader.write("#version 330 core\nthis is not GLSL\n");
+        shader.close();
+        f.view.setShaderDirectory(dir.path());
+
+        const auto failuresIn = [&f](const QString& rules) {
+            QLoggingCategory::setFilterRules(rules);
+            capturedMessages().clear();
+            const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+            f.view.renderer()->reloadShaders();
+            f.view.grabFramebuffer();
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+            QStringList failures;
+            for (const auto& [category, text] : std::as_const(capturedMessages()))
+                if (text.contains(QLatin1String("failed")))
+                    failures << category;
+            return failures;
+        };
+        const QStringList shown = failuresIn(QString());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), QStringLiteral("scenor"));
+        QVERIFY(failuresIn(QStringLiteral("scenor.debug=false")).isEmpty());
     }
 
     void survivesAMoveToAnotherWindow()

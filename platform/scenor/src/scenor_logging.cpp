@@ -1,0 +1,3 @@
+#include "scenor_logging.h"
+
+Q_LOGGING_CATEGORY(lcScenor, "scenor")

@@ -1,0 +1,3 @@
+#include "velmont_logging.h"
+
+Q_LOGGING_CATEGORY(lcVelmont, "velmont")
