@@ -20,6 +20,13 @@ int renderModeIndex(int mode)
     return -1;
 }
 
+void showVector(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const QVector3D& v)
+{
+    x->setValue(v.x());
+    y->setValue(v.y());
+    z->setValue(v.z());
+}
+
 }
 
 class GLObjectEditorPrivate {
@@ -147,14 +154,6 @@ void GLObjectEditor::applyVisible(bool visible)
 }
 
 bool GLObjectEditor::editable() const { return d->object && !d->filling; }
-
-void GLObjectEditor::showVector(
-    QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const QVector3D& v)
-{
-    x->setValue(v.x());
-    y->setValue(v.y());
-    z->setValue(v.z());
-}
 
 void GLObjectEditor::clearFields()
 {

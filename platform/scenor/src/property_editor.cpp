@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMetaEnum>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QRectF>
 #include <QSignalBlocker>
@@ -33,6 +34,13 @@ bool isPlainEditableType(int typeId)
     default:
         return false;
     }
+}
+
+bool isEditable(const QMetaProperty& property)
+{
+    if (!property.isWritable())
+        return false;
+    return property.isEnumType() || isPlainEditableType(property.metaType().id());
 }
 
 // Every value but a boolean is edited as text: a colour as its #aarrggbb name, a real number in
@@ -253,11 +261,4 @@ QVariant PropertyEditor::readProperty(const QString& name) const
     if (enumerator.isFlag())
         return QString::fromLatin1(enumerator.valueToKeys(number));
     return QString::fromLatin1(enumerator.valueToKey(number));
-}
-
-bool PropertyEditor::isEditable(const QMetaProperty& property) const
-{
-    if (!property.isWritable())
-        return false;
-    return property.isEnumType() || isPlainEditableType(property.metaType().id());
 }

@@ -3,7 +3,6 @@
 #include <scenor/globject_base.h>
 #include <scenor/scenor_export.h>
 
-#include <QVector3D>
 #include <QWidget>
 
 #include <memory>
@@ -42,7 +41,6 @@ private:
     void applyName();
     void applyRenderMode(int index);
     void applyVisible(bool visible);
-    void showVector(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const QVector3D& v);
     void clearFields();
     bool editable() const;
 

@@ -2,7 +2,6 @@
 
 #include <scenor/scenor_export.h>
 
-#include <QMetaProperty>
 #include <QTreeWidget>
 
 #include <memory>
@@ -54,7 +53,6 @@ private:
     void showValue(QTreeWidgetItem* row, const QVariant& value);
     void writeRow(QTreeWidgetItem* row, int column);
     QVariant readProperty(const QString& name) const;
-    bool isEditable(const QMetaProperty& property) const;
 
     std::unique_ptr<PropertyEditorPrivate> d;
 };
