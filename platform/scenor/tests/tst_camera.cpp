@@ -2,8 +2,8 @@
 
 #include <QtTest>
 
-// The camera moves a host's keys make (W/S forward, A/D sideways, 0.2 or 0.5 with Shift) and
-// its flight to a distance.
+// The camera moves a host's keys make (W/S forward, A/D sideways, 0.2 or 0.5 with Shift), its
+// flight to a distance, and copies that go their own way.
 class TestCamera : public QObject {
     Q_OBJECT
 
@@ -31,6 +31,28 @@ private slots:
         const QVector3D aimInView = camera.viewMatrix().map(camera.aim());
         QVERIFY(qAbs(aimInView.x()) < 1e-4f && qAbs(aimInView.y()) < 1e-4f);
         QVERIFY(qAbs(aimInView.z() + 30) < 1e-4f);
+    }
+
+    void copiesKeepTheirOwnState()
+    {
+        Camera original = lookingAlongY();
+        original.flyToDistance(4);
+        Camera copied(original);
+        Camera assigned;
+        assigned = original;
+        original.moveForward(1, true);
+        original.rotate(30, 10);
+        original.setOrbit(false);
+        for (Camera* camera : { &copied, &assigned }) {
+            QVERIFY(near(camera->position(), QVector3D(1, -10, 2)));
+            QVERIFY(near(camera->aim(), QVector3D(1, 0, 2)));
+            QVERIFY(camera->isOrbit());
+            // The flight in progress is copied with the place.
+            QVERIFY(camera->isFlying());
+            camera->animate(Camera::flightTime);
+            QVERIFY(qAbs(camera->distance() - 4.0) < 1e-5);
+        }
+        QVERIFY(!near(original.position(), copied.position()));
     }
 
     void moves_data()
