@@ -27,9 +27,74 @@ constexpr float nearClip = 0.05f;
 constexpr float farClip = 5000.f;
 }
 
+void ScenorPrivate::freeGL()
+{
+    pick.reset();
+    textures.reset();
+    gl = nullptr;
+}
+
+void ScenorPrivate::collectLights(GLObjectBase* obj)
+{
+    QList<GLObjectBase*> all = obj->children(true);
+    all.prepend(obj);
+    for (GLObjectBase* o : std::as_const(all)) {
+        auto* light = qobject_cast<Light*>(o);
+        if (!light || lights.contains(light))
+            continue;
+        lights.append(light);
+        // A light deleted behind the list's back leaves no dangling entry.
+        QObject::connect(
+            light, &QObject::destroyed, q, [this, light]() { lights.removeAll(light); });
+    }
+}
+
+void ScenorPrivate::forgetObject(GLObjectBase* obj)
+{
+    auto within = [obj](const GLObjectBase* o) {
+        for (; o; o = o->parentObject())
+            if (o == obj)
+                return true;
+        return false;
+    };
+    if (within(hovered)) {
+        GLObjectBase* previous = hovered;
+        hovered = nullptr;
+        emit q->hoverChanged(nullptr, previous);
+    }
+    if (within(selected))
+        q->setSelectedObject(nullptr);
+}
+
+void ScenorPrivate::advanceClock()
+{
+    const qint64 now = clock.nsecsElapsed();
+    double seconds = lastFrameNs < 0 ? 0.0 : (now - lastFrameNs) / 1e9;
+    lastFrameNs = now;
+    if (fixedFrameTime >= 0)
+        seconds = fixedFrameTime;
+    frameSeconds = qBound(0.0, seconds, maxFrameSeconds);
+    camera.animate(frameSeconds);
+    const QList<GLObjectBase*> all = root->children(true);
+    for (GLObjectBase* obj : all)
+        obj->animate(frameSeconds);
+}
+
+void ScenorPrivate::updateFps()
+{
+    const qint64 now = clock.nsecsElapsed();
+    ++fpsFrames;
+    const qint64 window = now - fpsWindowStartNs;
+    if (window >= 500000000) {
+        fps = fpsFrames * 1e9 / double(window);
+        fpsFrames = 0;
+        fpsWindowStartNs = now;
+    }
+}
+
 Scenor::Scenor(QWidget* parent)
     : QOpenGLWidget(parent)
-    , d(new ScenorPrivate)
+    , d(new ScenorPrivate(this))
 {
     d->root = new GLObjectBase;
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -55,15 +120,8 @@ Scenor::~Scenor()
     d->renderer = nullptr;
     d->selected = d->hovered = nullptr;
     delete d->root;
-    freeGL();
+    d->freeGL();
     doneCurrent();
-}
-
-void Scenor::freeGL()
-{
-    d->pick.reset();
-    d->textures.reset();
-    d->gl = nullptr;
 }
 
 GLObjectBase* Scenor::rootObject() const { return d->root; }
@@ -184,46 +242,15 @@ void Scenor::addObject(GLObjectBase* obj)
         return;
     d->root->addChild(obj);
     if (obj->parentObject() == d->root)
-        collectLights(obj);
+        d->collectLights(obj);
     update();
-}
-
-void Scenor::collectLights(GLObjectBase* obj)
-{
-    QList<GLObjectBase*> all = obj->children(true);
-    all.prepend(obj);
-    for (GLObjectBase* o : std::as_const(all)) {
-        auto* light = qobject_cast<Light*>(o);
-        if (!light || d->lights.contains(light))
-            continue;
-        d->lights.append(light);
-        // A light deleted behind the list's back leaves no dangling entry.
-        connect(light, &QObject::destroyed, this, [this, light]() { d->lights.removeAll(light); });
-    }
-}
-
-void Scenor::forgetObject(GLObjectBase* obj)
-{
-    auto within = [obj](const GLObjectBase* o) {
-        for (; o; o = o->parentObject())
-            if (o == obj)
-                return true;
-        return false;
-    };
-    if (within(d->hovered)) {
-        GLObjectBase* previous = d->hovered;
-        d->hovered = nullptr;
-        emit hoverChanged(nullptr, previous);
-    }
-    if (within(d->selected))
-        setSelectedObject(nullptr);
 }
 
 void Scenor::removeObject(GLObjectBase* obj)
 {
     if (!obj || obj == d->root || !obj->parentObject())
         return;
-    forgetObject(obj);
+    d->forgetObject(obj);
     obj->parentObject()->removeChild(obj);
     obj->deleteLater();
     update();
@@ -307,7 +334,7 @@ QSize Scenor::framebufferSize() const
 
 void Scenor::initializeGL()
 {
-    freeGL();
+    d->freeGL();
     d->gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context());
     if (d->gl && !d->gl->initializeOpenGLFunctions())
         d->gl = nullptr;
@@ -321,42 +348,16 @@ void Scenor::initializeGL()
     // initializeGL runs once per context, so each context is connected once.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this]() {
         makeCurrent();
-        freeGL();
+        d->freeGL();
     });
     emit glInitializeDone();
 }
 
 void Scenor::resizeGL(int, int) { }
 
-void Scenor::advanceClock()
-{
-    const qint64 now = d->clock.nsecsElapsed();
-    double seconds = d->lastFrameNs < 0 ? 0.0 : (now - d->lastFrameNs) / 1e9;
-    d->lastFrameNs = now;
-    if (d->fixedFrameTime >= 0)
-        seconds = d->fixedFrameTime;
-    d->frameSeconds = qBound(0.0, seconds, maxFrameSeconds);
-    d->camera.animate(d->frameSeconds);
-    const QList<GLObjectBase*> all = d->root->children(true);
-    for (GLObjectBase* obj : all)
-        obj->animate(d->frameSeconds);
-}
-
-void Scenor::updateFps()
-{
-    const qint64 now = d->clock.nsecsElapsed();
-    ++d->fpsFrames;
-    const qint64 window = now - d->fpsWindowStartNs;
-    if (window >= 500000000) {
-        d->fps = d->fpsFrames * 1e9 / double(window);
-        d->fpsFrames = 0;
-        d->fpsWindowStartNs = now;
-    }
-}
-
 void Scenor::paintGL()
 {
-    advanceClock();
+    d->advanceClock();
     if (d->hoverPending && d->pick) {
         d->hoverPending = false;
         GLObjectBase* hovered = d->pick->objectAt(d->hoverPos);
@@ -374,7 +375,7 @@ void Scenor::paintGL()
             d->backgroundColor.redF(), d->backgroundColor.greenF(), d->backgroundColor.blueF(), 1);
         f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    updateFps();
+    d->updateFps();
 }
 
 void Scenor::timerEvent(QTimerEvent* event)

@@ -22,6 +22,23 @@ public:
     static ScenorPrivate* get(Scenor* view) { return view->d.get(); }
     static const ScenorPrivate* get(const Scenor* view) { return view->d.get(); }
 
+    explicit ScenorPrivate(Scenor* view)
+        : q(view)
+    {
+    }
+
+    // Advances the scene's clock and every animation by one frame's time.
+    void advanceClock();
+    void updateFps();
+    // Adds the lights of obj's tree to the lights list.
+    void collectLights(GLObjectBase* obj);
+    // Clears the hover and the selection when they lie within obj's tree.
+    void forgetObject(GLObjectBase* obj);
+    // Drops the GL objects of the current context.
+    void freeGL();
+
+    Scenor* q;
+
     GLObjectBase* root = nullptr;
     QList<Light*> lights;
     Camera camera;

@@ -247,12 +247,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void advanceClock();
-    void updateFps();
-    void collectLights(GLObjectBase* obj);
-    void forgetObject(GLObjectBase* obj);
-    void freeGL();
-
     friend class ScenorPrivate;
     std::unique_ptr<ScenorPrivate> d;
 };
