@@ -31,25 +31,118 @@ void showVector(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, const Q
 
 class GLObjectEditorPrivate {
 public:
+    enum class Vector { Position, Rotation, Scale };
+
+    explicit GLObjectEditorPrivate(GLObjectEditor* editor)
+        : q(editor)
+    {
+    }
+
+    void connectVector(Vector vector, QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z);
+    void applyComponent(Vector vector, int axis, double value);
+    void applyName();
+    void applyRenderMode(int index);
+    void applyVisible(bool visible);
+    void clearFields();
+    bool editable() const;
+
+    GLObjectEditor* q;
     std::unique_ptr<Ui::GLObjectEditor> ui { new Ui::GLObjectEditor };
     QPointer<GLObjectBase> object;
     bool filling = false;
 };
 
+void GLObjectEditorPrivate::connectVector(
+    Vector vector, QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z)
+{
+    QDoubleSpinBox* boxes[] = { x, y, z };
+    for (int axis = 0; axis < 3; ++axis) {
+        QObject::connect(boxes[axis], &QDoubleSpinBox::valueChanged, q,
+            [this, vector, axis](double value) { applyComponent(vector, axis, value); });
+    }
+}
+
+void GLObjectEditorPrivate::applyComponent(Vector vector, int axis, double value)
+{
+    if (!editable())
+        return;
+    // Only the edited component is written: the others keep their exact value, which the
+    // boxes show rounded.
+    switch (vector) {
+    case Vector::Position: {
+        QVector3D v = object->position();
+        v[axis] = float(value);
+        object->setPosition(v);
+        break;
+    }
+    case Vector::Rotation: {
+        QVector3D v = object->rotation();
+        v[axis] = float(value);
+        object->setRotation(v);
+        break;
+    }
+    case Vector::Scale: {
+        QVector3D v = object->scale();
+        v[axis] = float(value);
+        object->setScale(v);
+        break;
+    }
+    }
+    object->buildTransform();
+    emit q->changed();
+}
+
+void GLObjectEditorPrivate::applyName()
+{
+    if (!editable() || ui->lineObjName->text() == object->name())
+        return;
+    object->setName(ui->lineObjName->text());
+    emit q->changed();
+}
+
+void GLObjectEditorPrivate::applyRenderMode(int index)
+{
+    if (!editable() || index < 0)
+        return;
+    object->setRenderMode(renderModes[index]);
+    emit q->changed();
+}
+
+void GLObjectEditorPrivate::applyVisible(bool visible)
+{
+    if (!editable())
+        return;
+    object->setVisible(visible);
+    emit q->changed();
+}
+
+void GLObjectEditorPrivate::clearFields()
+{
+    ui->lineObjName->clear();
+    for (QDoubleSpinBox* box : q->findChildren<QDoubleSpinBox*>())
+        box->setValue(0);
+    ui->comboRenderMode->setCurrentIndex(-1);
+    ui->checkVisible->setChecked(false);
+}
+
+bool GLObjectEditorPrivate::editable() const { return object && !filling; }
+
 GLObjectEditor::GLObjectEditor(QWidget* parent)
     : QWidget(parent)
-    , d(new GLObjectEditorPrivate)
+    , d(new GLObjectEditorPrivate(this))
 {
     d->ui->setupUi(this);
-    connectVector(
+    using Vector = GLObjectEditorPrivate::Vector;
+    d->connectVector(
         Vector::Position, d->ui->spinPositionX, d->ui->spinPositionY, d->ui->spinPositionZ);
-    connectVector(
+    d->connectVector(
         Vector::Rotation, d->ui->spinRotationX, d->ui->spinRotationY, d->ui->spinRotationZ);
-    connectVector(Vector::Scale, d->ui->spinScaleX, d->ui->spinScaleY, d->ui->spinScaleZ);
-    connect(d->ui->lineObjName, &QLineEdit::editingFinished, this, &GLObjectEditor::applyName);
+    d->connectVector(Vector::Scale, d->ui->spinScaleX, d->ui->spinScaleY, d->ui->spinScaleZ);
+    connect(d->ui->lineObjName, &QLineEdit::editingFinished, this, [this] { d->applyName(); });
     connect(d->ui->comboRenderMode, &QComboBox::currentIndexChanged, this,
-        &GLObjectEditor::applyRenderMode);
-    connect(d->ui->checkVisible, &QCheckBox::toggled, this, &GLObjectEditor::applyVisible);
+        [this](int index) { d->applyRenderMode(index); });
+    connect(d->ui->checkVisible, &QCheckBox::toggled, this,
+        [this](bool visible) { d->applyVisible(visible); });
     setObject(nullptr);
 }
 
@@ -72,7 +165,7 @@ void GLObjectEditor::refresh()
 {
     d->filling = true;
     if (!d->object) {
-        clearFields();
+        d->clearFields();
     } else {
         d->ui->lineObjName->setText(d->object->name());
         showVector(d->ui->spinPositionX, d->ui->spinPositionY, d->ui->spinPositionZ,
@@ -87,79 +180,4 @@ void GLObjectEditor::refresh()
     for (QWidget* field : findChildren<QWidget*>())
         field->setEnabled(hasObject);
     d->filling = false;
-}
-
-void GLObjectEditor::connectVector(
-    Vector vector, QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z)
-{
-    QDoubleSpinBox* boxes[] = { x, y, z };
-    for (int axis = 0; axis < 3; ++axis) {
-        connect(boxes[axis], &QDoubleSpinBox::valueChanged, this,
-            [this, vector, axis](double value) { applyComponent(vector, axis, value); });
-    }
-}
-
-void GLObjectEditor::applyComponent(Vector vector, int axis, double value)
-{
-    if (!editable())
-        return;
-    // Only the edited component is written: the others keep their exact value, which the
-    // boxes show rounded.
-    switch (vector) {
-    case Vector::Position: {
-        QVector3D v = d->object->position();
-        v[axis] = float(value);
-        d->object->setPosition(v);
-        break;
-    }
-    case Vector::Rotation: {
-        QVector3D v = d->object->rotation();
-        v[axis] = float(value);
-        d->object->setRotation(v);
-        break;
-    }
-    case Vector::Scale: {
-        QVector3D v = d->object->scale();
-        v[axis] = float(value);
-        d->object->setScale(v);
-        break;
-    }
-    }
-    d->object->buildTransform();
-    emit changed();
-}
-
-void GLObjectEditor::applyName()
-{
-    if (!editable() || d->ui->lineObjName->text() == d->object->name())
-        return;
-    d->object->setName(d->ui->lineObjName->text());
-    emit changed();
-}
-
-void GLObjectEditor::applyRenderMode(int index)
-{
-    if (!editable() || index < 0)
-        return;
-    d->object->setRenderMode(renderModes[index]);
-    emit changed();
-}
-
-void GLObjectEditor::applyVisible(bool visible)
-{
-    if (!editable())
-        return;
-    d->object->setVisible(visible);
-    emit changed();
-}
-
-bool GLObjectEditor::editable() const { return d->object && !d->filling; }
-
-void GLObjectEditor::clearFields()
-{
-    d->ui->lineObjName->clear();
-    for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
-        box->setValue(0);
-    d->ui->comboRenderMode->setCurrentIndex(-1);
-    d->ui->checkVisible->setChecked(false);
 }

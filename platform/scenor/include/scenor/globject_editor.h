@@ -8,7 +8,6 @@
 #include <memory>
 
 class GLObjectEditorPrivate;
-class QDoubleSpinBox;
 
 /// Shows the name, position, rotation, scale, render mode and visibility of one scene object and
 /// applies every edit to it at once. Without an object (or once it is destroyed) the fields are
@@ -34,15 +33,5 @@ signals:
     void changed();
 
 private:
-    enum class Vector { Position, Rotation, Scale };
-
-    void connectVector(Vector vector, QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z);
-    void applyComponent(Vector vector, int axis, double value);
-    void applyName();
-    void applyRenderMode(int index);
-    void applyVisible(bool visible);
-    void clearFields();
-    bool editable() const;
-
     std::unique_ptr<GLObjectEditorPrivate> d;
 };

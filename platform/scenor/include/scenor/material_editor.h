@@ -7,9 +7,7 @@
 
 #include <memory>
 
-class ColorButton;
 class MaterialEditorPrivate;
-class SpinSlider;
 
 /// Edits a copy of a material: its colours, its factors and its textures (a diffuse image and a
 /// cube-map folder). Each edit changes only the field edited, so values the controls show
@@ -33,14 +31,5 @@ signals:
     void changed();
 
 private:
-    void connectColor(ColorButton* button, QColor Material::*field);
-    void connectFactor(SpinSlider* spin, double Material::*field);
-    void applyDiffuseTexture();
-    void applyCubeMap();
-    void browseDiffuseTexture();
-    void browseCubeMap();
-    QString cubeMapFolder() const;
-    void showTextures();
-
     std::unique_ptr<MaterialEditorPrivate> d;
 };
