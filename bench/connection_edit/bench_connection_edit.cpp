@@ -3,11 +3,11 @@
 // Prints the median time per rebuild (of an unchanged diagram, and after an edit that changes
 // one line of the text), how it grows with ten times the blocks, and where it goes.
 // Run with QT_QPA_PLATFORM=offscreen. Arguments: [blocks ...].
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_connection_view.h"
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_device_item.h"
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_filter_item.h"
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_sender_item.h"
 #include "ziqt_connection_edit.h"
-#include "ziqt_connection_view.h"
-#include "ziqt_device_item.h"
-#include "ziqt_filter_item.h"
-#include "ziqt_sender_item.h"
 
 #include <jov_blockview/block_bus_item.h>
 #include <jov_blockview/block_pin_item.h>

@@ -2,9 +2,9 @@
 // choosing the kind, then showing what they loaded as the editor does.
 #include "../fuzz_application.h"
 
-#include "ziqt_device_item.h"
-#include "ziqt_filter_item.h"
-#include "ziqt_sender_item.h"
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_device_item.h"
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_filter_item.h"
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_sender_item.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 // and load again to the same diagram, and the dialog must still take a new device.
 #include "../fuzz_application.h"
 
+#include "../../ziqt_tools/ziqt_utils/src/ziqt_connection_view.h"
 #include "ziqt_connection_edit.h"
-#include "ziqt_connection_view.h"
 
 #include <QApplication>
 

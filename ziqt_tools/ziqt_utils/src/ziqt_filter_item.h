@@ -4,7 +4,7 @@
 
 // A packet filter of a connection diagram: it reads the data of the blocks joined to its
 // "in" pin, splits it into packets by its split mode, and passes them on at its "out" pin.
-class ZIQT_UTILS_EXPORT FilterItem : public ConnectionBlock {
+class ZIQT_UTILS_TEST_EXPORT FilterItem : public ConnectionBlock {
     Q_OBJECT
 public:
     FilterItem();

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "ziqt_utils_export.h"
+#include "ziqt_utils/ziqt_utils_export.h"
 
 #include <QByteArray>
 #include <QDialog>
 
-class BlockBusItem;
-class BlockItem;
+#include <memory>
+
+class ConnectionEditPrivate;
 class DeviceItem;
 class FilterItem;
 class SenderItem;
 class ZiConnection;
-class ZiDiagnostics;
-class ZiIODevice;
-class Ui_ConnectionEdit;
-class QComboBox;
-class QDataStream;
 
 // The dialog in which a user draws one connection of the core library as a diagram of
 // devices, filters and senders. Every change rebuilds the connection from the whole diagram
@@ -37,7 +33,7 @@ public:
     bool setModel(const QByteArray& model);
     QString configuration() const;
     // The connection of the last rebuild; it is replaced by the next one.
-    ZiConnection* connection() const { return m_connection; }
+    ZiConnection* connection() const;
 
     // A device of that name already in the diagram is returned as it is. No rebuild.
     DeviceItem* addDevice(const QString& name, const QString& fullPath);
@@ -68,30 +64,5 @@ private slots:
     void selectionChanged();
 
 private:
-    void fillCombo(QComboBox* combo, const char* enumName);
-    static void selectComboData(QComboBox* combo, int value);
-    static int comboData(const QComboBox* combo);
-    void setBlockProperty(BlockItem* block, const QString& name, const QVariant& value);
-    // The first selected item when it is a block of that kind, or null.
-    BlockItem* selectedBlockOfKind(int kind) const;
-    void loadFields(BlockItem* block);
-    void readBuses(QDataStream& stream);
-    void readBlocks(QDataStream& stream);
-    void replaceConnection(const QString& name);
-    void showConfiguration(const QString& text);
-    void addFilters();
-    // Adds the filters reached from one device's "read" pin through these buses.
-    void walkFilters(QList<BlockBusItem*> work);
-    // The filter the bus feeds once it is configured in the connection, or null.
-    FilterItem* addFilterAt(BlockBusItem* bus);
-    void addChannelsAndSenders();
-    void addWriterAt(BlockBusItem* bus);
-    ZiDiagnostics* diagnosticsOf(ZiIODevice* device) const;
-
-    Ui_ConnectionEdit* ui;
-    ZiConnection* m_connection = nullptr;
-    bool m_loading = false;
-    // What the code view shows, as last put there.
-    QString m_shownText;
-    int m_shownRevision = -1;
+    std::unique_ptr<ConnectionEditPrivate> d;
 };

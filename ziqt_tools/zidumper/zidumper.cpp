@@ -1,5 +1,6 @@
 #include "zidumper.h"
 
+#include "ui_zidumper.h"
 #include "zidump_parser.h"
 
 #include <zim/ziapplicationdump.h>
@@ -110,33 +111,36 @@ long long ownerOf(int pid)
 
 ZiDumper::ZiDumper(QWidget* parent)
     : QMainWindow(parent)
+    , ui(std::make_unique<Ui::ZiDumper>())
 {
-    setupUi(this);
-    treeDump->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->setupUi(this);
+    ui->treeDump->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Made now rather than by the first message, so that the tree does not shrink under it.
     statusBar();
 }
+
+ZiDumper::~ZiDumper() = default;
 
 void ZiDumper::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
-        retranslateUi(this);
+        ui->retranslateUi(this);
 }
 
 void ZiDumper::on_buttonDumpMake_clicked()
 {
-    if (radioDumpCurrent->isChecked()) {
+    if (ui->radioDumpCurrent->isChecked()) {
         captureCurrentProcess();
         return;
     }
     // Only a single process may be asked: kill takes 0 and negative numbers as whole process
     // groups (-1 is every process of the user).
-    const int pid = lineDumpCustom->text().toInt();
+    const int pid = ui->lineDumpCustom->text().toInt();
     if (pid > 0)
         captureOtherProcess(pid);
     else
-        showStatus(tr("\"%1\" is not a process id").arg(lineDumpCustom->text()));
+        showStatus(tr("\"%1\" is not a process id").arg(ui->lineDumpCustom->text()));
 }
 
 void ZiDumper::captureCurrentProcess()
@@ -185,7 +189,7 @@ void ZiDumper::captureOtherProcess(int pid)
     // Whatever the outcome, the tree must not pass for this process's answer.
     const Refusal refusal = refusalToAsk(pid);
     if (refusal != Refusal::None) {
-        treeDump->clear();
+        ui->treeDump->clear();
         showRefusal(pid, refusal);
         return;
     }
@@ -198,13 +202,13 @@ void ZiDumper::captureOtherProcess(int pid)
 
     const ZiString path = ziDumpFilePath(pid);
     if (!waitForAnswer(path)) {
-        treeDump->clear();
+        ui->treeDump->clear();
         showStatus(tr("no answer from %1 within %2 s").arg(pid).arg(answerTimeout_s));
         return;
     }
     ZiFile file(path, ZiIODevice::ReadOnly);
     if (!file.isOpen()) {
-        treeDump->clear();
+        ui->treeDump->clear();
         showStatus(tr("the answer of process %1 cannot be read").arg(pid));
         return;
     }
@@ -233,9 +237,9 @@ bool ZiDumper::waitForAnswer(const ZiString& path)
 
 void ZiDumper::setRequestControlsEnabled(bool enabled)
 {
-    buttonDumpMake->setEnabled(enabled);
-    buttonDumpClipboard->setEnabled(enabled);
-    groupBox_6->setEnabled(enabled);
+    ui->buttonDumpMake->setEnabled(enabled);
+    ui->buttonDumpClipboard->setEnabled(enabled);
+    ui->groupBox_6->setEnabled(enabled);
 }
 
 void ZiDumper::showStatus(const QString& text) { statusBar()->showMessage(text); }
@@ -251,7 +255,7 @@ void ZiDumper::on_buttonDumpClipboard_clicked()
 
 void ZiDumper::buildDump()
 {
-    treeDump->clear();
+    ui->treeDump->clear();
     ZiDumpParser parser(dumpText);
     QList<QTreeWidgetItem*> topLevel;
     const bool isDump = parser.parseDump(topLevel);
@@ -259,9 +263,9 @@ void ZiDumper::buildDump()
     dumpText.clear();
     if (!isDump)
         return;
-    treeDump->addTopLevelItems(topLevel);
+    ui->treeDump->addTopLevelItems(topLevel);
     // A new tree shows every entry, so only the service objects found while parsing can change.
-    if (checkDumpHideService->isChecked())
+    if (ui->checkDumpHideService->isChecked())
         for (QTreeWidgetItem* item : parser.serviceObjects())
             item->setHidden(true);
 }
@@ -275,7 +279,7 @@ void ZiDumper::buildDumpSection(QTreeWidgetItem* item, ZiString& text)
 
 void ZiDumper::on_checkDumpHideService_toggled(bool hide)
 {
-    for (QTreeWidgetItemIterator it(treeDump); *it; ++it) {
+    for (QTreeWidgetItemIterator it(ui->treeDump); *it; ++it) {
         QTreeWidgetItem* item = *it;
         if (!hide) {
             if (item->isHidden())

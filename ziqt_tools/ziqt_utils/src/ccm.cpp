@@ -1,6 +1,6 @@
 // Generated from the core library's headers: the names and values of its enums, in
 // declaration order. Regenerate rather than edit by hand.
-#include "ccm.h"
+#include "ziqt_utils/ccm.h"
 
 #include <zim/zicodeinfo.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ziqt_utils_export.h"
+#include "ziqt_utils/ziqt_utils_export.h"
 
 // Fills the core library's registry of enum names (ZiCodeInfo::enumsInfo) with the core
 // library's enums, once per process: the first construction registers every entry, later

@@ -1,21 +1,26 @@
 #pragma once
 
-#include "ui_zidumper.h"
-
 #include <zim/zistring.h>
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QTreeWidgetItem;
+
+namespace Ui {
+class ZiDumper;
+}
 
 // The dump viewer's main window: captures the application dump of this process, of another
 // process (asked by SIGUSR1, answering through a file in the home directory) or from the
 // clipboard, and shows it as a two-column tree.
-class ZiDumper : public QMainWindow, private Ui::ZiDumper {
+class ZiDumper : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit ZiDumper(QWidget* parent = nullptr);
+    ~ZiDumper() override;
 
     // Clears the tree and fills it from the captured text, consuming the text; then applies the
     // service-object filter.
@@ -48,5 +53,6 @@ private:
     void setRequestControlsEnabled(bool enabled);
     void showStatus(const QString& text);
 
+    std::unique_ptr<Ui::ZiDumper> ui;
     ZiString dumpText;
 };

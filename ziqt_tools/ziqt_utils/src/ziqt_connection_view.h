@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ziqt_utils_export.h"
+#include "ziqt_utils/ziqt_utils_export.h"
 
 #include <jov_blockview/block_view.h>
 
@@ -10,7 +10,7 @@ class SenderItem;
 
 // The diagram of a connection: devices, filters and senders, told apart by their "__type"
 // (1, 2, 3). New blocks go into their kind's column, below the blocks already there.
-class ZIQT_UTILS_EXPORT ConnectionView : public BlockView {
+class ZIQT_UTILS_TEST_EXPORT ConnectionView : public BlockView {
     Q_OBJECT
 public:
     explicit ConnectionView(QWidget* parent = nullptr);

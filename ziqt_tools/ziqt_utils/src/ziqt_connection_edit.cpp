@@ -1,11 +1,11 @@
-#include "ziqt_connection_edit.h"
+#include "ziqt_utils/ziqt_connection_edit.h"
 
-#include "q2zistring.h"
 #include "ui_ziqt_connection_edit.h"
 #include "ziqt_device_item.h"
 #include "ziqt_filter_item.h"
-#include "ziqt_highlighter.h"
 #include "ziqt_sender_item.h"
+#include "ziqt_utils/q2zistring.h"
+#include "ziqt_utils/ziqt_highlighter.h"
 
 #include <jov_blockview/block_bus_item.h>
 #include <jov_blockview/block_pin_item.h>
@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace {
 enum Kind { NoKind = 0, Device = 1, Filter = 2, Sender = 3 };
@@ -111,36 +113,8 @@ bool isDeviceMode(int mode)
     return mode >= ZiIODevice::ReadOnly && mode <= ZiIODevice::ReadWrite;
 }
 bool isSplitMode(int mode) { return mode >= 0 && mode <= lastSplitMode; }
-}
 
-ConnectionEdit::ConnectionEdit(QWidget* parent)
-    : QDialog(parent)
-    , ui(new Ui_ConnectionEdit)
-{
-    ui->setupUi(this);
-    QTextDocument* shown = ui->codeEdit->textEdit()->document();
-    new ConfigHighlighter(shown);
-    // Each rebuild replaces the text; nobody edits it, so there is nothing to undo.
-    shown->setUndoRedoEnabled(false);
-    connect(ui->blockView, &BlockView::actionEvent, this, &ConnectionEdit::recreateRequest);
-    connect(ui->blockView->scene(), &QGraphicsScene::selectionChanged, this,
-        &ConnectionEdit::selectionChanged);
-    fillCombo(ui->comboMode, "ZiIODevice::DeviceMode");
-    fillCombo(ui->comboSplit, "ZiPacketExtractor::SplitMode");
-}
-
-ConnectionEdit::~ConnectionEdit()
-{
-    // The widgets go only after this destructor, and the diagram's scene reports the removal
-    // of its selection then: no slot of this half-destroyed dialog may run.
-    disconnect(ui->blockView->scene(), nullptr, this, nullptr);
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
-    delete m_connection;
-    delete ui;
-}
-
-void ConnectionEdit::fillCombo(QComboBox* combo, const char* enumName)
+void fillCombo(QComboBox* combo, const char* enumName)
 {
     const ZiCodeInfo::EnumInfo* info = ZiCodeInfo::findEnum(enumName);
     if (!info)
@@ -151,50 +125,104 @@ void ConnectionEdit::fillCombo(QComboBox* combo, const char* enumName)
             enumerator.value);
 }
 
-void ConnectionEdit::selectComboData(QComboBox* combo, int value)
+void selectComboData(QComboBox* combo, int value)
 {
     const int index = combo->findData(value);
     if (index >= 0)
         combo->setCurrentIndex(index);
 }
 
-int ConnectionEdit::comboData(const QComboBox* combo) { return combo->currentData().toInt(); }
+int comboData(const QComboBox* combo) { return combo->currentData().toInt(); }
+
+void setBlockProperty(BlockItem* block, const QString& name, const QVariant& value)
+{
+    block->addProperty(PropertyStorage::Property(name, QString(), value, 0));
+    renameBlock(block);
+}
+}
+
+class ConnectionEditPrivate {
+public:
+    // The first selected item when it is a block of that kind, or null.
+    BlockItem* selectedBlockOfKind(int kind) const;
+    void loadFields(BlockItem* block);
+    void readBuses(QDataStream& stream);
+    void readBlocks(QDataStream& stream);
+    void replaceConnection(const QString& name);
+    void showConfiguration(const QString& text);
+    void addFilters();
+    // Adds the filters reached from one device's "read" pin through these buses.
+    void walkFilters(QList<BlockBusItem*> work);
+    // The filter the bus feeds once it is configured in the connection, or null.
+    FilterItem* addFilterAt(BlockBusItem* bus);
+    void addChannelsAndSenders();
+    void addWriterAt(BlockBusItem* bus);
+    ZiDiagnostics* diagnosticsOf(ZiIODevice* device) const;
+
+    Ui_ConnectionEdit ui;
+    std::unique_ptr<ZiConnection> connection;
+    bool loading = false;
+    // What the code view shows, as last put there.
+    QString shownText;
+    int shownRevision = -1;
+};
+
+ConnectionEdit::ConnectionEdit(QWidget* parent)
+    : QDialog(parent)
+    , d(std::make_unique<ConnectionEditPrivate>())
+{
+    d->ui.setupUi(this);
+    QTextDocument* shown = d->ui.codeEdit->textEdit()->document();
+    new ConfigHighlighter(shown);
+    // Each rebuild replaces the text; nobody edits it, so there is nothing to undo.
+    shown->setUndoRedoEnabled(false);
+    connect(d->ui.blockView, &BlockView::actionEvent, this, &ConnectionEdit::recreateRequest);
+    connect(d->ui.blockView->scene(), &QGraphicsScene::selectionChanged, this,
+        &ConnectionEdit::selectionChanged);
+    fillCombo(d->ui.comboMode, "ZiIODevice::DeviceMode");
+    fillCombo(d->ui.comboSplit, "ZiPacketExtractor::SplitMode");
+}
+
+ConnectionEdit::~ConnectionEdit()
+{
+    // The widgets go only after this destructor, and the diagram's scene reports the removal
+    // of its selection then: no slot of this half-destroyed dialog may run.
+    disconnect(d->ui.blockView->scene(), nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 QString ConnectionEdit::name() const
 {
-    return m_connection ? QString::fromLocal8Bit(m_connection->name().data()) : QString();
+    return d->connection ? QString::fromLocal8Bit(d->connection->name().data()) : QString();
 }
 
 void ConnectionEdit::setName(const QString& name)
 {
-    ui->lineName->setText(name);
+    d->ui.lineName->setText(name);
     recreateConnection();
 }
 
 QString ConnectionEdit::configuration() const
 {
-    return m_connection ? QString::fromLocal8Bit(m_connection->makeConfig().data()) : QString();
+    return d->connection ? QString::fromLocal8Bit(d->connection->makeConfig().data()) : QString();
 }
+
+ZiConnection* ConnectionEdit::connection() const { return d->connection.get(); }
 
 DeviceItem* ConnectionEdit::addDevice(const QString& name, const QString& fullPath)
 {
-    return ui->blockView->addDevice(name, fullPath);
-}
-
-void ConnectionEdit::setBlockProperty(BlockItem* block, const QString& name, const QVariant& value)
-{
-    block->addProperty(PropertyStorage::Property(name, QString(), value, 0));
-    renameBlock(block);
+    return d->ui.blockView->addDevice(name, fullPath);
 }
 
 void ConnectionEdit::applyDevice(DeviceItem* device)
 {
     if (!device)
         return;
-    setBlockProperty(device, QStringLiteral("name"), ui->lineDevice->text());
-    setBlockProperty(device, QStringLiteral("mode"), comboData(ui->comboMode));
-    setBlockProperty(device, QStringLiteral("device"), ui->linePath->text());
-    setBlockProperty(device, QStringLiteral("disconnectTimeout"), ui->spinDeviceDT->value());
+    setBlockProperty(device, QStringLiteral("name"), d->ui.lineDevice->text());
+    setBlockProperty(device, QStringLiteral("mode"), comboData(d->ui.comboMode));
+    setBlockProperty(device, QStringLiteral("device"), d->ui.linePath->text());
+    setBlockProperty(device, QStringLiteral("disconnectTimeout"), d->ui.spinDeviceDT->value());
     recreateConnection();
 }
 
@@ -202,13 +230,13 @@ void ConnectionEdit::applyFilter(FilterItem* filter)
 {
     if (!filter)
         return;
-    setBlockProperty(filter, QStringLiteral("name"), ui->lineFilter->text());
-    setBlockProperty(filter, QStringLiteral("mode"), comboData(ui->comboSplit));
-    setBlockProperty(filter, QStringLiteral("header"), ui->lineHeader->text());
-    setBlockProperty(filter, QStringLiteral("footer"), ui->lineFooter->text());
-    setBlockProperty(filter, QStringLiteral("timeout"), ui->spinTimeout->value());
-    setBlockProperty(filter, QStringLiteral("size"), ui->spinSize->value());
-    setBlockProperty(filter, QStringLiteral("disconnectTimeout"), ui->spinFilterDT->value());
+    setBlockProperty(filter, QStringLiteral("name"), d->ui.lineFilter->text());
+    setBlockProperty(filter, QStringLiteral("mode"), comboData(d->ui.comboSplit));
+    setBlockProperty(filter, QStringLiteral("header"), d->ui.lineHeader->text());
+    setBlockProperty(filter, QStringLiteral("footer"), d->ui.lineFooter->text());
+    setBlockProperty(filter, QStringLiteral("timeout"), d->ui.spinTimeout->value());
+    setBlockProperty(filter, QStringLiteral("size"), d->ui.spinSize->value());
+    setBlockProperty(filter, QStringLiteral("disconnectTimeout"), d->ui.spinFilterDT->value());
     recreateConnection();
 }
 
@@ -216,15 +244,15 @@ void ConnectionEdit::applySender(SenderItem* sender)
 {
     if (!sender)
         return;
-    setBlockProperty(sender, QStringLiteral("name"), ui->lineSender->text());
-    setBlockProperty(sender, QStringLiteral("data"), ui->lineData->text());
-    setBlockProperty(sender, QStringLiteral("frequency"), ui->spinFrequency->value());
+    setBlockProperty(sender, QStringLiteral("name"), d->ui.lineSender->text());
+    setBlockProperty(sender, QStringLiteral("data"), d->ui.lineData->text());
+    setBlockProperty(sender, QStringLiteral("frequency"), d->ui.spinFrequency->value());
     recreateConnection();
 }
 
 void ConnectionEdit::accept()
 {
-    const QList<BlockItem*> devices = ui->blockView->allByType(Device);
+    const QList<BlockItem*> devices = d->ui.blockView->allByType(Device);
     QHash<QString, int> uses;
     for (const BlockItem* device : devices)
         ++uses[device->propertyByName(QStringLiteral("name")).value.toString()];
@@ -243,77 +271,78 @@ void ConnectionEdit::keyPressEvent(QKeyEvent*) { }
 
 void ConnectionEdit::recreateRequest()
 {
-    if (!m_loading)
+    if (!d->loading)
         QMetaObject::invokeMethod(this, "recreateConnection", Qt::QueuedConnection);
 }
 
-void ConnectionEdit::replaceConnection(const QString& name)
+void ConnectionEditPrivate::replaceConnection(const QString& name)
 {
-    delete m_connection;
-    m_connection = new ZiConnection(Q2ZiString(name));
+    // The old connection is stopped and gone before its successor of the same name exists.
+    connection.reset();
+    connection = std::make_unique<ZiConnection>(Q2ZiString(name));
 }
 
 void ConnectionEdit::recreateConnection()
 {
-    if (m_loading)
+    if (d->loading)
         return;
-    ui->blockView->reconnectAll();
-    replaceConnection(ui->lineName->text());
-    addFilters();
-    addChannelsAndSenders();
-    showConfiguration(configuration());
+    d->ui.blockView->reconnectAll();
+    d->replaceConnection(d->ui.lineName->text());
+    d->addFilters();
+    d->addChannelsAndSenders();
+    d->showConfiguration(configuration());
 }
 
-void ConnectionEdit::showConfiguration(const QString& text)
+void ConnectionEditPrivate::showConfiguration(const QString& text)
 {
     // Only the lines that differ from the shown text are replaced: a rebuild after one edit
     // changes a few lines, and only those are laid out and highlighted again, while the view
     // keeps its place in the text.
-    QPlainTextEdit* edit = ui->codeEdit->textEdit();
+    QPlainTextEdit* edit = ui.codeEdit->textEdit();
     QTextDocument* document = edit->document();
-    if (document->revision() != m_shownRevision
-        || document->characterCount() != m_shownText.size() + 1) {
+    if (document->revision() != shownRevision
+        || document->characterCount() != shownText.size() + 1) {
         edit->setPlainText(text); // changed by someone else: shown anew
-        m_shownText = text;
-        m_shownRevision = document->revision();
+        shownText = text;
+        shownRevision = document->revision();
         return;
     }
-    const qsizetype shared = qMin(text.size(), m_shownText.size());
+    const qsizetype shared = qMin(text.size(), shownText.size());
     qsizetype head = 0;
-    while (head < shared && text.at(head) == m_shownText.at(head))
+    while (head < shared && text.at(head) == shownText.at(head))
         ++head;
     qsizetype tail = 0;
     while (tail < shared - head
-        && text.at(text.size() - 1 - tail) == m_shownText.at(m_shownText.size() - 1 - tail))
+        && text.at(text.size() - 1 - tail) == shownText.at(shownText.size() - 1 - tail))
         ++tail;
-    if (head + tail == text.size() && head + tail == m_shownText.size())
+    if (head + tail == text.size() && head + tail == shownText.size())
         return;
     QTextCursor cursor(document);
     cursor.setPosition(int(head));
-    cursor.setPosition(int(m_shownText.size() - tail), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(shownText.size() - tail), QTextCursor::KeepAnchor);
     cursor.insertText(text.mid(head, text.size() - head - tail));
-    m_shownText = text;
-    m_shownRevision = document->revision();
+    shownText = text;
+    shownRevision = document->revision();
 }
 
-void ConnectionEdit::addFilters()
+void ConnectionEditPrivate::addFilters()
 {
-    for (BlockItem* block : ui->blockView->allByType(Device)) {
+    for (BlockItem* block : ui.blockView->allByType(Device)) {
         auto* device = qobject_cast<DeviceItem*>(block);
         if (!device || !isDeviceMode(device->mode()))
             continue;
-        ZiIODevice* io = m_connection->addDevice(
+        ZiIODevice* io = connection->addDevice(
             Q2ZiString(device->path()), ZiIODevice::DeviceMode(device->mode()), false);
         if (!io)
             continue;
-        m_connection->deviceNames[Q2ZiString(device->name())] = io;
+        connection->deviceNames[Q2ZiString(device->name())] = io;
         if (ZiDiagnostics* diagnostics = diagnosticsOf(io))
             diagnostics->setDisconnectTimeout(float(device->disconnectTimeout()));
         walkFilters(busesAtPin(device, QStringLiteral("read")));
     }
 }
 
-void ConnectionEdit::walkFilters(QList<BlockBusItem*> work)
+void ConnectionEditPrivate::walkFilters(QList<BlockBusItem*> work)
 {
     // Each filter's outgoing buses are followed once per device, so that loops end.
     QSet<BlockBusItem*> visited;
@@ -333,7 +362,7 @@ void ConnectionEdit::walkFilters(QList<BlockBusItem*> work)
     }
 }
 
-FilterItem* ConnectionEdit::addFilterAt(BlockBusItem* bus)
+FilterItem* ConnectionEditPrivate::addFilterAt(BlockBusItem* bus)
 {
     BlockItem* target = nullptr;
     BlockItem* source = nullptr;
@@ -346,7 +375,7 @@ FilterItem* ConnectionEdit::addFilterAt(BlockBusItem* bus)
     const int mode = filter->propertyByName(QStringLiteral("mode")).value.toInt();
     if (!isSplitMode(mode))
         return nullptr;
-    ZiPacketExtractor* extractor = m_connection->addFilter(
+    ZiPacketExtractor* extractor = connection->addFilter(
         Q2ZiString(filter->name()), Q2ZiString(from), ZiPacketExtractor::SplitMode(mode));
     if (!extractor)
         return nullptr;
@@ -360,14 +389,14 @@ FilterItem* ConnectionEdit::addFilterAt(BlockBusItem* bus)
     return filter;
 }
 
-void ConnectionEdit::addChannelsAndSenders()
+void ConnectionEditPrivate::addChannelsAndSenders()
 {
-    for (BlockItem* device : ui->blockView->allByType(Device))
+    for (BlockItem* device : ui.blockView->allByType(Device))
         for (BlockBusItem* bus : busesAtPin(device, QStringLiteral("write")))
             addWriterAt(bus);
 }
 
-void ConnectionEdit::addWriterAt(BlockBusItem* bus)
+void ConnectionEditPrivate::addWriterAt(BlockBusItem* bus)
 {
     BlockItem* target = nullptr;
     BlockItem* writer = nullptr;
@@ -377,71 +406,71 @@ void ConnectionEdit::addWriterAt(BlockBusItem* bus)
         = Q2ZiString(target->propertyByName(QStringLiteral("device")).value.toString());
     if (auto* sender = qobject_cast<SenderItem*>(writer); sender && kindOf(sender) == Sender) {
         const ZiString senderName = Q2ZiString(sender->name());
-        m_connection->addSender(senderName, targetPath, float(sender->frequency()), false);
+        connection->addSender(senderName, targetPath, float(sender->frequency()), false);
         if (!sender->data().isEmpty())
-            m_connection->setSenderFixedData(
+            connection->setSenderFixedData(
                 senderName, ZiByteArray::fromString(Q2ZiString(sender->data())));
         return;
     }
     const QString from = sourceName(writer);
     if (!from.isEmpty())
-        m_connection->addChannel(Q2ZiString(from), targetPath);
+        connection->addChannel(Q2ZiString(from), targetPath);
 }
 
-ZiDiagnostics* ConnectionEdit::diagnosticsOf(ZiIODevice* device) const
+ZiDiagnostics* ConnectionEditPrivate::diagnosticsOf(ZiIODevice* device) const
 {
-    auto it = m_connection->diagnostics.find(device);
-    return it == m_connection->diagnostics.end() ? nullptr : it->second;
+    auto it = connection->diagnostics.find(device);
+    return it == connection->diagnostics.end() ? nullptr : it->second;
 }
 
 void ConnectionEdit::on_buttonRemove_clicked()
 {
-    ui->blockView->removeSelected();
+    d->ui.blockView->removeSelected();
     recreateConnection();
 }
 
 void ConnectionEdit::on_buttonClear_clicked()
 {
-    ui->blockView->removeAll();
+    d->ui.blockView->removeAll();
     recreateConnection();
 }
 
 void ConnectionEdit::on_buttonFilterAdd_clicked()
 {
-    if (m_connection)
-        applyFilter(ui->blockView->addFilter(ui->lineFilter->text()));
+    if (d->connection)
+        applyFilter(d->ui.blockView->addFilter(d->ui.lineFilter->text()));
 }
 
 void ConnectionEdit::on_buttonFilterModify_clicked()
 {
-    applyFilter(qobject_cast<FilterItem*>(selectedBlockOfKind(Filter)));
+    applyFilter(qobject_cast<FilterItem*>(d->selectedBlockOfKind(Filter)));
 }
 
 void ConnectionEdit::on_buttonDeviceAdd_clicked()
 {
-    if (m_connection)
-        applyDevice(addDevice(ui->lineDevice->text(), ui->linePath->text()));
+    if (d->connection)
+        applyDevice(addDevice(d->ui.lineDevice->text(), d->ui.linePath->text()));
 }
 
 void ConnectionEdit::on_buttonDeviceModify_clicked()
 {
-    applyDevice(qobject_cast<DeviceItem*>(selectedBlockOfKind(Device)));
+    applyDevice(qobject_cast<DeviceItem*>(d->selectedBlockOfKind(Device)));
 }
 
 void ConnectionEdit::on_buttonSenderAdd_clicked()
 {
-    if (m_connection)
-        applySender(ui->blockView->addSender(ui->lineSender->text()));
+    if (d->connection)
+        applySender(d->ui.blockView->addSender(d->ui.lineSender->text()));
 }
 
 void ConnectionEdit::on_buttonSenderModify_clicked()
 {
-    applySender(qobject_cast<SenderItem*>(selectedBlockOfKind(Sender)));
+    applySender(qobject_cast<SenderItem*>(d->selectedBlockOfKind(Sender)));
 }
 
-BlockItem* ConnectionEdit::selectedBlockOfKind(int kind) const
+BlockItem* ConnectionEditPrivate::selectedBlockOfKind(int kind) const
 {
-    const QList<QGraphicsItem*> selected = ui->blockView->scene()->selectedItems();
+    const QList<QGraphicsItem*> selected = ui.blockView->scene()->selectedItems();
     if (selected.isEmpty() || selected.first()->type() != BlockItem::Type)
         return nullptr;
     auto* block = static_cast<BlockItem*>(selected.first());
@@ -459,52 +488,52 @@ void ConnectionEdit::on_comboSplit_currentIndexChanged(int index)
         { false, false, false, true },
         { false, false, true, false },
     };
-    const int mode = ui->comboSplit->itemData(index).toInt();
+    const int mode = d->ui.comboSplit->itemData(index).toInt();
     if (!isSplitMode(mode))
         return;
-    ui->widgetHeader->setEnabled(uses[mode][0]);
-    ui->widgetFooter->setEnabled(uses[mode][1]);
-    ui->widgetTimeout->setEnabled(uses[mode][2]);
-    ui->widgetSize->setEnabled(uses[mode][3]);
+    d->ui.widgetHeader->setEnabled(uses[mode][0]);
+    d->ui.widgetFooter->setEnabled(uses[mode][1]);
+    d->ui.widgetTimeout->setEnabled(uses[mode][2]);
+    d->ui.widgetSize->setEnabled(uses[mode][3]);
 }
 
 void ConnectionEdit::selectionChanged()
 {
-    const QList<QGraphicsItem*> selected = ui->blockView->scene()->selectedItems();
-    ui->buttonRemove->setEnabled(!selected.isEmpty());
-    ui->buttonDeviceModify->setEnabled(false);
-    ui->buttonFilterModify->setEnabled(false);
-    ui->buttonSenderModify->setEnabled(false);
+    const QList<QGraphicsItem*> selected = d->ui.blockView->scene()->selectedItems();
+    d->ui.buttonRemove->setEnabled(!selected.isEmpty());
+    d->ui.buttonDeviceModify->setEnabled(false);
+    d->ui.buttonFilterModify->setEnabled(false);
+    d->ui.buttonSenderModify->setEnabled(false);
     if (selected.size() == 1 && selected.first()->type() == BlockItem::Type)
-        loadFields(static_cast<BlockItem*>(selected.first()));
+        d->loadFields(static_cast<BlockItem*>(selected.first()));
 }
 
-void ConnectionEdit::loadFields(BlockItem* block)
+void ConnectionEditPrivate::loadFields(BlockItem* block)
 {
     const int mode = block->propertyByName(QStringLiteral("mode")).value.toInt();
     if (auto* device = qobject_cast<DeviceItem*>(block); device && kindOf(block) == Device) {
-        ui->tabWidget->setCurrentIndex(0);
-        ui->buttonDeviceModify->setEnabled(true);
-        selectComboData(ui->comboMode, mode);
-        ui->lineDevice->setText(device->name());
-        ui->linePath->setText(device->path());
-        ui->spinDeviceDT->setValue(device->disconnectTimeout());
+        ui.tabWidget->setCurrentIndex(0);
+        ui.buttonDeviceModify->setEnabled(true);
+        selectComboData(ui.comboMode, mode);
+        ui.lineDevice->setText(device->name());
+        ui.linePath->setText(device->path());
+        ui.spinDeviceDT->setValue(device->disconnectTimeout());
     } else if (auto* filter = qobject_cast<FilterItem*>(block); filter && kindOf(block) == Filter) {
-        ui->tabWidget->setCurrentIndex(1);
-        ui->buttonFilterModify->setEnabled(true);
-        selectComboData(ui->comboSplit, mode);
-        ui->lineFilter->setText(filter->name());
-        ui->lineHeader->setText(filter->header());
-        ui->lineFooter->setText(filter->footer());
-        ui->spinTimeout->setValue(filter->timeout());
-        ui->spinSize->setValue(filter->packetSize());
-        ui->spinFilterDT->setValue(filter->disconnectTimeout());
+        ui.tabWidget->setCurrentIndex(1);
+        ui.buttonFilterModify->setEnabled(true);
+        selectComboData(ui.comboSplit, mode);
+        ui.lineFilter->setText(filter->name());
+        ui.lineHeader->setText(filter->header());
+        ui.lineFooter->setText(filter->footer());
+        ui.spinTimeout->setValue(filter->timeout());
+        ui.spinSize->setValue(filter->packetSize());
+        ui.spinFilterDT->setValue(filter->disconnectTimeout());
     } else if (auto* sender = qobject_cast<SenderItem*>(block); sender && kindOf(block) == Sender) {
-        ui->tabWidget->setCurrentIndex(2);
-        ui->buttonSenderModify->setEnabled(true);
-        ui->lineSender->setText(sender->name());
-        ui->lineData->setText(sender->data());
-        ui->spinFrequency->setValue(sender->frequency());
+        ui.tabWidget->setCurrentIndex(2);
+        ui.buttonSenderModify->setEnabled(true);
+        ui.lineSender->setText(sender->name());
+        ui.lineData->setText(sender->data());
+        ui.spinFrequency->setValue(sender->frequency());
     }
 }
 
@@ -513,11 +542,11 @@ QByteArray ConnectionEdit::model() const
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::ReadWrite);
     stream << name();
-    const QList<BlockBusItem*> buses = ui->blockView->buses();
+    const QList<BlockBusItem*> buses = d->ui.blockView->buses();
     stream << qint32(buses.size());
     for (const BlockBusItem* bus : buses)
         stream << bus->save();
-    const QList<BlockItem*> blocks = ui->blockView->blocks();
+    const QList<BlockItem*> blocks = d->ui.blockView->blocks();
     stream << qint32(blocks.size());
     for (const BlockItem* block : blocks) {
         const int kind = kindOf(block);
@@ -530,24 +559,24 @@ QByteArray ConnectionEdit::model() const
 
 bool ConnectionEdit::setModel(const QByteArray& model)
 {
-    m_loading = true;
-    ui->blockView->removeAll();
+    d->loading = true;
+    d->ui.blockView->removeAll();
     QDataStream stream(model);
     QString name;
     stream >> name;
-    replaceConnection(name);
-    ui->lineName->setText(name);
-    readBuses(stream);
-    readBlocks(stream);
-    ui->blockView->reconnectAll();
-    m_loading = false;
+    d->replaceConnection(name);
+    d->ui.lineName->setText(name);
+    d->readBuses(stream);
+    d->readBlocks(stream);
+    d->ui.blockView->reconnectAll();
+    d->loading = false;
     recreateConnection();
     return stream.status() == QDataStream::Ok;
 }
 
 // Counts are not trusted: reading stops at the stream's first error, so a forged count costs
 // no more than the bytes that are really there.
-void ConnectionEdit::readBuses(QDataStream& stream)
+void ConnectionEditPrivate::readBuses(QDataStream& stream)
 {
     qint32 count = 0;
     stream >> count;
@@ -558,13 +587,13 @@ void ConnectionEdit::readBuses(QDataStream& stream)
             return;
         auto* bus = new BlockBusItem(false);
         if (bus->load(bytes))
-            ui->blockView->addItem(bus);
+            ui.blockView->addItem(bus);
         else
             delete bus;
     }
 }
 
-void ConnectionEdit::readBlocks(QDataStream& stream)
+void ConnectionEditPrivate::readBlocks(QDataStream& stream)
 {
     qint32 count = 0;
     stream >> count;
@@ -580,7 +609,7 @@ void ConnectionEdit::readBlocks(QDataStream& stream)
         BlockItem* block = newBlockOfKind(kind);
         if (block->load(bytes)) {
             renameBlock(block);
-            ui->blockView->addItem(block);
+            ui.blockView->addItem(block);
         } else {
             delete block;
         }

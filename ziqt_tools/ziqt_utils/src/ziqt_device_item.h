@@ -4,7 +4,7 @@
 
 // A device of a connection diagram: an I/O device given by its path and mode. Data read from
 // it leaves by the "read" pin; data written to it arrives at the "write" pin.
-class ZIQT_UTILS_EXPORT DeviceItem : public ConnectionBlock {
+class ZIQT_UTILS_TEST_EXPORT DeviceItem : public ConnectionBlock {
     Q_OBJECT
 public:
     DeviceItem();

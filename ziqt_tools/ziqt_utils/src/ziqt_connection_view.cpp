@@ -1,9 +1,9 @@
 #include "ziqt_connection_view.h"
 
-#include "q2zistring.h"
 #include "ziqt_device_item.h"
 #include "ziqt_filter_item.h"
 #include "ziqt_sender_item.h"
+#include "ziqt_utils/q2zistring.h"
 
 #include <jov_blockview/block_bus_item.h>
 #include <zim/ziconnection.h>

@@ -4,7 +4,7 @@
 
 // A sender of a connection diagram: it sends fixed data at a frequency to the device its
 // "out" pin is joined to.
-class ZIQT_UTILS_EXPORT SenderItem : public ConnectionBlock {
+class ZIQT_UTILS_TEST_EXPORT SenderItem : public ConnectionBlock {
     Q_OBJECT
 public:
     SenderItem();

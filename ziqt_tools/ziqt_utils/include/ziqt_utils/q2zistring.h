@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ziqt_utils_export.h"
+#include "ziqt_utils/ziqt_utils_export.h"
 
 #include <zim/zistring.h>
 

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "ziqt_utils_export.h"
+#include "ziqt_utils/ziqt_utils_export.h"
 
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
-#include <QVector>
+
+#include <memory>
+
+class ConfigHighlighterPrivate;
 
 // Colours connection configuration text: [section] lines, key = value lines, # comments,
 // and blanks, tabs and vertical bars in light grey. Each line stands alone.
@@ -18,17 +21,13 @@ public:
     };
 
     explicit ConfigHighlighter(QTextDocument* document);
+    ~ConfigHighlighter() override;
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    void addRule(
-        const QString& pattern, const QColor& color, bool bold = false, bool italic = false);
     void applyRule(const HighlightingRule& rule, const QString& text);
 
-    QVector<HighlightingRule> highlightingRules;
-    QTextCharFormat whiteSpaceFormat;
-    // Applied last to every line; made once, since its pattern and format never change.
-    HighlightingRule whiteSpaceRule;
+    std::unique_ptr<ConfigHighlighterPrivate> d;
 };

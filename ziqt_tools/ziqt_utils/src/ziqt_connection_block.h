@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ziqt_utils_export.h"
+#include "ziqt_utils/ziqt_utils_export.h"
 
 #include <jov_blockview/block_item.h>
 
@@ -8,7 +8,7 @@ class AlignedTextItem;
 
 // What the device, filter and sender blocks of a connection diagram share: the "__type"
 // property that tells their kind, and the caption and subtitle that show their settings.
-class ZIQT_UTILS_EXPORT ConnectionBlock : public BlockItem {
+class ZIQT_UTILS_TEST_EXPORT ConnectionBlock : public BlockItem {
     Q_OBJECT
 public:
     AlignedTextItem* caption() const { return m_caption; }
