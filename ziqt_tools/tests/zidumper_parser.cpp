@@ -2,6 +2,8 @@
 #include "zidumper.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <QCheckBox>
 #include <QTest>
@@ -162,6 +164,41 @@ private slots:
         QCOMPARE(item.text(1), QString("[1]"));
         QCOMPARE(item.childCount(), 1);
         QCOMPARE(text.toStdString(), std::string(" rest\nmore"));
+    }
+
+    // The parser keeps its own text: neither a temporary gone before the parse nor the caller's
+    // text overwritten after handing it over may change what is read.
+    void parserKeepsItsText_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("temporary") << true;
+        QTest::newRow("caller's text overwritten") << false;
+    }
+
+    void parserKeepsItsText()
+    {
+        QFETCH(bool, temporary);
+        // Long enough to live on the heap, so that a stale read is one of freed memory.
+        const std::string value(200, 'v');
+        const std::string dump = "application {\nproperties {\nkey: \"" + value + "\"\n}\n}";
+        std::unique_ptr<ZiDumpParser> parser;
+        if (temporary) {
+            parser = std::make_unique<ZiDumpParser>(ZiString(dump));
+        } else {
+            ZiString text(dump);
+            parser = std::make_unique<ZiDumpParser>(text);
+            // Overwritten in place, in the same buffer.
+            text.clear();
+            text.appendFromChars(std::string(dump.size(), 'x').c_str());
+        }
+        QList<QTreeWidgetItem*> topLevel;
+        QVERIFY(parser->parseDump(topLevel));
+        const std::unique_ptr<QTreeWidgetItem> properties(topLevel.value(0));
+        QCOMPARE(topLevel.size(), 1);
+        QCOMPARE(properties->text(0), QString("properties"));
+        QCOMPARE(properties->childCount(), 1);
+        QCOMPARE(properties->child(0)->text(0), QString("key"));
+        QCOMPARE(properties->child(0)->text(1), QString::fromStdString(value));
     }
 
     // A million nested braces must neither exhaust the stack nor build an unusable tree.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -54,8 +55,9 @@ std::string_view argumentOf(std::string_view header)
 
 } // namespace
 
-ZiDumpParser::ZiDumpParser(const ZiString& text)
-    : m_text(text.view())
+ZiDumpParser::ZiDumpParser(ZiString text)
+    : m_source(std::move(text))
+    , m_text(m_source.view())
 {
     findMatchingBraces();
 }

@@ -24,7 +24,12 @@ class ZiDumpParser {
 public:
     static constexpr int maxDepth = 256;
 
-    explicit ZiDumpParser(const ZiString& text);
+    // The parser keeps its own text, so a temporary may be given; pass an rvalue to move a
+    // large dump in instead of copying it.
+    explicit ZiDumpParser(ZiString text);
+    // Entries and shared texts point into the text this parser holds.
+    ZiDumpParser(const ZiDumpParser&) = delete;
+    ZiDumpParser& operator=(const ZiDumpParser&) = delete;
 
     // Reads a whole dump ("application" first, then its block) into new top-level entries.
     // Returns false, creating nothing, when the text is not a dump.
@@ -78,7 +83,8 @@ private:
     void finishSection(const Frame& frame);
     QString countText(std::string_view count);
 
-    std::string_view m_text;
+    const ZiString m_source;
+    const std::string_view m_text;
     std::vector<std::size_t> m_braces;
     std::vector<std::size_t> m_matches;
     std::size_t m_nextBrace = 0;

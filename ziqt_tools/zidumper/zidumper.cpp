@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr double answerTimeout_s = 5.0;
@@ -256,11 +257,11 @@ void ZiDumper::on_buttonDumpClipboard_clicked()
 void ZiDumper::buildDump()
 {
     ui->treeDump->clear();
-    ZiDumpParser parser(dumpText);
+    // The parser takes the text over: once it is read, the whole text is consumed.
+    ZiDumpParser parser(std::move(dumpText));
+    dumpText.clear();
     QList<QTreeWidgetItem*> topLevel;
     const bool isDump = parser.parseDump(topLevel);
-    // The parser reads the text in place; once it is done, the whole text is consumed.
-    dumpText.clear();
     if (!isDump)
         return;
     ui->treeDump->addTopLevelItems(topLevel);
