@@ -1,0 +1,3 @@
+#include "zidumper_logging.h"
+
+Q_LOGGING_CATEGORY(lcZiDumper, "ziqt.dumper")
