@@ -13,42 +13,59 @@ class FilterItem;
 class SenderItem;
 class ZiConnection;
 
-// The dialog in which a user draws one connection of the core library as a diagram of
-// devices, filters and senders. Every change rebuilds the connection from the whole diagram
-// and shows its configuration text. Hosts give it a name or a stored diagram, run it, and
-// take back model() to store and configuration() to use.
+/// The dialog in which a user draws one connection of the core library as a diagram of
+/// devices, filters and senders. Every change rebuilds the connection from the whole diagram
+/// and shows its configuration text. Hosts give it a name or a stored diagram, run it, and
+/// take back model() to store and configuration() to use.
 class ZIQT_UTILS_EXPORT ConnectionEdit : public QDialog {
     Q_OBJECT
 public:
+    /// Makes an empty diagram with no connection yet; setName() or setModel() makes one.
     explicit ConnectionEdit(QWidget* parent = nullptr);
+    /// Destroys the dialog and the connection of its last rebuild.
     ~ConnectionEdit() override;
 
+    /// The name of the connection of the last rebuild; empty before the first one.
     QString name() const;
+    /// Names the connection and rebuilds it.
     void setName(const QString& name);
-    // The diagram as bytes: the name, the buses and the blocks (each kind before its bytes).
+    /// The diagram as bytes to store: the name, the buses and the blocks (each kind before
+    /// its bytes).
     QByteArray model() const;
-    // Replaces the diagram with a stored one. Bytes that end early or were not written by
-    // model() load as far as they can be read; blocks and buses that fail to load are left
-    // out. Returns false when the bytes could not be read to their end.
+    /// Replaces the diagram with a stored one and rebuilds the connection. Bytes that end early
+    /// or were not written by model() load as far as they can be read; blocks and buses that
+    /// fail to load are left out. Returns false when the bytes could not be read to their end.
     bool setModel(const QByteArray& model);
+    /// The configuration text of the connection of the last rebuild; empty before the first.
     QString configuration() const;
-    // The connection of the last rebuild; it is replaced by the next one.
+    /// The connection of the last rebuild, owned by the dialog; the next rebuild replaces
+    /// (and deletes) it.
     ZiConnection* connection() const;
 
-    // A device of that name already in the diagram is returned as it is. No rebuild.
+    /// Adds a device block that takes its path and mode from the full path ("path|ro", as
+    /// the core library writes it); a device of that name already in the diagram is returned
+    /// as it is. Does not rebuild.
     DeviceItem* addDevice(const QString& name, const QString& fullPath);
+    /// Gives the device the settings of the dialog's device fields and rebuilds; null is ignored.
     void applyDevice(DeviceItem* device);
+    /// Gives the filter the settings of the dialog's filter fields and rebuilds; null is ignored.
     void applyFilter(FilterItem* filter);
+    /// Gives the sender the settings of the dialog's sender fields and rebuilds; null is ignored.
     void applySender(SenderItem* sender);
 
+    /// Closes the dialog as accepted, unless two devices share a name: then it says so and
+    /// stays open.
     void accept() override;
 
 protected:
-    // Escape would throw the drawing away and Return would accept it half done.
+    /// Takes no keys: Escape would throw the drawing away and Return would accept it half done.
     void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
+    /// Asks for a rebuild once control returns to the event loop (none while a stored diagram
+    /// loads); the diagram calls it on every edit.
     void recreateRequest();
+    /// Rebuilds the connection from the whole diagram now and shows its configuration text.
     void recreateConnection();
 
 private slots:
