@@ -97,7 +97,8 @@ function(zi_library_common name)
                            CUSTOM_CONTENT_FROM_VARIABLE _test_export)
     set_target_properties(${name} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON EXPORT_NAME ${name})
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON EXPORT_NAME ${name}
+        INSTALL_RPATH "${ZI_LIBRARY_INSTALL_RPATH}")
     target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${ZI_FORWARD_INCLUDE_DIR}>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     if(NOT L_NO_PLAIN_INCLUDE)
@@ -134,12 +135,21 @@ function(zi_library_common name)
         endforeach()
     endif()
     add_library(ZimQt::${name} ALIAS ${name})
+    # The shared object goes with the programs, its development symlink with the headers.
     install(TARGETS ${name} EXPORT ZimQtTargets
-            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    install(FILES ${L_HEADERS} ${_gen_dir}/${L_EXPORT_HEADER}
-            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT devel
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel)
+    set(_public_headers "")
+    foreach(_header ${L_HEADERS} ${_gen_dir}/${L_EXPORT_HEADER})
+        get_filename_component(_header ${_header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND _public_headers ${_header})
+    endforeach()
+    install(FILES ${_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name}
+            COMPONENT devel)
+    # What is installed is what is documented and checked (cmake/ZiDocs.cmake, the install
+    # manifest of cmake/ZiPackage.cmake).
+    set_property(TARGET ${name} PROPERTY ZI_PUBLIC_HEADERS ${_public_headers})
     set_property(GLOBAL APPEND PROPERTY ZI_PACKAGE_LIBRARIES ${name})
 endfunction()
 

@@ -17,13 +17,13 @@ foreach(_lib ${ZI_PACKAGE_LIBRARIES})
 endforeach()
 list(REMOVE_DUPLICATES ZI_PACKAGE_QT_COMPONENTS)
 
-install(EXPORT ZimQtTargets NAMESPACE ZimQt:: DESTINATION ${ZI_PACKAGE_CMAKE_DIR})
+install(EXPORT ZimQtTargets NAMESPACE ZimQt:: DESTINATION ${ZI_PACKAGE_CMAKE_DIR} COMPONENT devel)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/ZimQtConfig.cmake.in
     ${PROJECT_BINARY_DIR}/ZimQtConfig.cmake INSTALL_DESTINATION ${ZI_PACKAGE_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZimQtConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ZimQtConfig.cmake ${PROJECT_BINARY_DIR}/ZimQtConfigVersion.cmake
-        DESTINATION ${ZI_PACKAGE_CMAKE_DIR})
+        DESTINATION ${ZI_PACKAGE_CMAKE_DIR} COMPONENT devel)
 
 # One .pc file a library. Libs name the library file by its full path: a bare -lzim could find
 # the unrelated openZIM library of the same name first.
@@ -65,7 +65,8 @@ Cflags: ${_cflags}
 Libs: \${libdir}/$<TARGET_LINKER_FILE_NAME:${_lib}>
 Libs.private: ${_private_libs}
 ")
-    install(FILES ${_pc_dir}/zimqt-${_lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    install(FILES ${_pc_dir}/zimqt-${_lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+            COMPONENT devel)
     list(APPEND _all_modules zimqt-${_lib})
 endforeach()
 list(JOIN _all_modules ", " _all_modules)
@@ -75,4 +76,17 @@ Description: ZIM Qt tool suite: every library
 Version: ${PROJECT_VERSION}
 Requires: ${_all_modules}
 ")
-install(FILES ${_pc_dir}/zimqt.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${_pc_dir}/zimqt.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
+
+# What an install must hold, for scripts/check-install.sh: the library and plug-in folders and
+# every public header with the library it belongs to ("header <library> <path>"), paths relative
+# to the prefix.
+set(_manifest "libdir ${CMAKE_INSTALL_LIBDIR}\nplugindir ${ZI_DESIGNER_PLUGIN_DIR}\n")
+foreach(_lib ${ZI_PACKAGE_LIBRARIES})
+    get_target_property(_headers ${_lib} ZI_PUBLIC_HEADERS)
+    foreach(_header ${_headers})
+        get_filename_component(_file ${_header} NAME)
+        string(APPEND _manifest "header ${_lib} ${CMAKE_INSTALL_INCLUDEDIR}/${_lib}/${_file}\n")
+    endforeach()
+endforeach()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/zi_install_manifest.txt CONTENT "${_manifest}")
