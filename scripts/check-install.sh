@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary prefix and uses it as a user would: a CMake project with
-# find_package(ZimQt), the same program built through pkg-config, one that takes the repository
-# with add_subdirectory(), and the installed programs started from the prefix.
+# Installs a built tree into a temporary prefix, checks what it holds and uses it as a user
+# would:
+#   - the install holds exactly the public headers the libraries list, and each compiles alone
+#     with g++ and clang++ (-std=c++17 -Wall -Wextra -Werror) with its pkg-config flags;
+#   - no RUNPATH of an installed ELF file leads outside the prefix; the Designer plug-ins export
+#     only their two entry points; the libraries export nothing their headers do not declare;
+#   - a CMake project with find_package(ZimQt), the same program built through pkg-config, one
+#     that takes the repository with add_subdirectory(), and the installed programs started from
+#     the prefix.
+# The build must export only the public API, so it is configured with tests off:
+#   cmake -S . -B build/install -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZI_BUILD_TESTS=OFF
 # Usage: scripts/check-install.sh BUILD_DIR
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,8 +24,15 @@ export QT_QPA_PLATFORM=offscreen
 step() { echo "-- $*"; }
 fail() { echo "check-install: $*" >&2; exit 1; }
 
+manifest="$build/zi_install_manifest.txt"
+[ -f "$manifest" ] || fail "$build has no zi_install_manifest.txt: configure it first"
+grep -q '^ZI_TEST_EXPORTS:BOOL=OFF$' "$build/CMakeCache.txt" \
+    || fail "$build exports the tests' internal classes: configure it with -DZI_BUILD_TESTS=OFF"
+libdir=$(awk '$1 == "libdir" { print $2 }' "$manifest")
+
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+"$top/scripts/check-installed-files.sh" "$prefix" "$manifest"
 
 step "find_package(ZimQt)"
 cmake -S "$top/packaging/consumer" -B "$work/cmake" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" \
@@ -26,7 +41,7 @@ cmake --build "$work/cmake" >>"$work/cmake.log" || { cat "$work/cmake.log"; fail
 "$work/cmake/zimqt_consumer"
 
 step "pkg-config zimqt"
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 # shellcheck disable=SC2046
 c++ -std=c++17 -fPIC "$top/packaging/consumer/main.cpp" $(pkg-config --cflags zimqt Qt6Sql) \
     -o "$work/pkgconfig_consumer" $(pkg-config --libs zimqt Qt6Sql) \
@@ -36,7 +51,7 @@ c++ -std=c++17 -fPIC "$top/packaging/consumer/main.cpp" $(pkg-config --cflags zi
 step "add_subdirectory() of the repository"
 cmake -S "$top/packaging/consumer" -B "$work/subdir" -G Ninja "-DZIMQT_SOURCE_DIR=$top" \
     "${launcher[@]}" >"$work/subdir.log" || { cat "$work/subdir.log"; fail "configure failed"; }
-cmake --build "$work/subdir" -j "$(nproc)" >>"$work/subdir.log" \
+cmake --build "$work/subdir" -j "${ZI_CHECK_JOBS:-$(nproc)}" >>"$work/subdir.log" \
     || { tail -30 "$work/subdir.log"; fail "build failed"; }
 "$work/subdir/zimqt_consumer"
 
