@@ -32,21 +32,11 @@ libdir=$(awk '$1 == "libdir" { print $2 }' "$manifest")
 
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
-"$top/scripts/check-installed-files.sh" "$prefix" "$manifest"
+# Its faults are reported at the end, after the checks that use the install.
+files_status=0
+"$top/scripts/check-installed-files.sh" "$prefix" "$manifest" || files_status=1
 
-step "find_package(ZimQt)"
-cmake -S "$top/packaging/consumer" -B "$work/cmake" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" \
-    "${launcher[@]}" >"$work/cmake.log" || { cat "$work/cmake.log"; fail "configure failed"; }
-cmake --build "$work/cmake" >>"$work/cmake.log" || { cat "$work/cmake.log"; fail "build failed"; }
-"$work/cmake/zimqt_consumer"
-
-step "pkg-config zimqt"
-export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
-# shellcheck disable=SC2046
-c++ -std=c++17 -fPIC "$top/packaging/consumer/main.cpp" $(pkg-config --cflags zimqt Qt6Sql) \
-    -o "$work/pkgconfig_consumer" $(pkg-config --libs zimqt Qt6Sql) \
-    "-Wl,-rpath,$(pkg-config --variable=libdir zimqt-zim)"
-"$work/pkgconfig_consumer"
+"$top/scripts/check-consumer.sh" "$prefix" "$libdir"
 
 step "add_subdirectory() of the repository"
 cmake -S "$top/packaging/consumer" -B "$work/subdir" -G Ninja "-DZIMQT_SOURCE_DIR=$top" \
@@ -71,4 +61,5 @@ env -u LD_LIBRARY_PATH timeout 3 "$prefix/bin/ethserver" </dev/null >"$work/eths
 [ "$status" -eq 124 ] || fail "ethserver ended with status $status instead of running"
 grep -q "server started\|cannot listen" "$work/ethserver.out" \
     || { cat "$work/ethserver.out"; fail "ethserver printed neither start nor failure"; }
+[ "$files_status" -eq 0 ] || fail "the installed files have faults (see above)"
 echo "check-install: the installed suite works"
