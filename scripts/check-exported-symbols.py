@@ -63,6 +63,16 @@ def operator_end(name, start):
     return end
 
 
+def matching_parenthesis(name, start):
+    """Index just past the parenthesis that closes the one at start."""
+    depth = 0
+    for index in range(start, len(name)):
+        depth += {"(": 1, ")": -1}.get(name[index], 0)
+        if depth == 0:
+            return index + 1
+    return len(name)
+
+
 def scopes(name):
     """Splits a demangled name at the top-level '::' and stops at its parameter list."""
     parts, current, depth, i = [], "", 0, 0
@@ -78,6 +88,12 @@ def scopes(name):
             i = end
             continue
         c = name[i]
+        if c == "(" and depth == 0 and current.endswith("decltype"):
+            # A deduced return type, "decltype(auto) ...": the name follows.
+            end = matching_parenthesis(name, i)
+            current += name[i:end]
+            i = end
+            continue
         if c == "(" and depth == 0:
             break
         if c == " " and depth == 0:
