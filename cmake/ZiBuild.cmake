@@ -85,6 +85,8 @@ function(zi_library_common name)
         set(L_EXPORT_HEADER ${name}_export.h)
     endif()
     set(_gen_dir ${ZI_FORWARD_INCLUDE_DIR}/${name})
+    # Absolute paths: a forwarding copy that named its header relatively would include itself.
+    list(TRANSFORM L_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
     # <NAME>_TEST_EXPORT marks internal classes that the library's own tests use: exported only
     # by builds made with ZI_TEST_EXPORTS (the default when tests are built), hidden in releases.
     if(ZI_TEST_EXPORTS)
@@ -140,11 +142,7 @@ function(zi_library_common name)
             RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
             LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT devel
             ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel)
-    set(_public_headers "")
-    foreach(_header ${L_HEADERS} ${_gen_dir}/${L_EXPORT_HEADER})
-        get_filename_component(_header ${_header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-        list(APPEND _public_headers ${_header})
-    endforeach()
+    set(_public_headers ${L_HEADERS} ${_gen_dir}/${L_EXPORT_HEADER})
     install(FILES ${_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name}
             COMPONENT devel)
     # What is installed is what is documented and checked (cmake/ZiDocs.cmake, the install
