@@ -23,7 +23,8 @@ set(_zi_deb_version ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME zimqt)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION devel)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "ZIM Qt tool suite: libraries, programs and Designer plug-ins
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+"ZIM Qt tool suite: libraries, programs and Designer plug-ins
 The dump viewer zidumper, the TCP test server ethserver, the scene viewer
 velmont, the connection editor and SQL widget libraries with the libraries
 under them, and the Qt Designer plug-ins of the touch-screen and SQL widgets.")

@@ -1,5 +1,6 @@
 # Runs doxygen for the docs target and shows its warnings; with WERROR any warning fails it.
-#   cmake -DDOXYGEN=<program> -DDOXYFILE=<file> -DWARNINGS=<log> -DWERROR=<ON|OFF> -P ZiRunDoxygen.cmake
+#   cmake -DDOXYGEN=<program> -DDOXYFILE=<file> -DWARNINGS=<log> -DWERROR=<ON|OFF>
+#         -P ZiRunDoxygen.cmake
 file(REMOVE ${WARNINGS})
 execute_process(COMMAND ${DOXYGEN} ${DOXYFILE} RESULT_VARIABLE _status)
 if(NOT _status EQUAL 0)

@@ -5,6 +5,8 @@
 #     with g++ and clang++ (-std=c++17 -Wall -Wextra -Werror) with its pkg-config flags;
 #   - no RUNPATH of an installed ELF file leads outside the prefix; the Designer plug-ins export
 #     only their two entry points; the libraries export nothing their headers do not declare;
+#   - each library keeps the ABI of its baseline in packaging/abi/ while its SONAME stays (a
+#     release stores the baseline: scripts/check-abi.py PREFIX MANIFEST packaging/abi --update);
 #   - a CMake project with find_package(ZimQt), the same program built through pkg-config, one
 #     that takes the repository with add_subdirectory(), and the installed programs started from
 #     the prefix.
@@ -35,6 +37,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 # Its faults are reported at the end, after the checks that use the install.
 files_status=0
 "$top/scripts/check-installed-files.sh" "$prefix" "$manifest" || files_status=1
+step "the libraries keep the ABI of their baseline"
+python3 "$top/scripts/check-abi.py" "$prefix" "$manifest" "$top/packaging/abi" || files_status=1
 
 "$top/scripts/check-consumer.sh" "$prefix" "$libdir"
 

@@ -8,7 +8,8 @@
 #   4. the Designer plug-ins export their two entry points and nothing else;
 #   5. the libraries export nothing that their installed headers do not declare.
 # It reports every fault it finds and exits 1 if there was one.
-# Usage: scripts/check-installed-files.sh PREFIX MANIFEST    (MANIFEST: <build>/zi_install_manifest.txt)
+# Usage: scripts/check-installed-files.sh PREFIX MANIFEST
+#   (MANIFEST: <build>/zi_install_manifest.txt)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(cd "$1" && pwd -P)
@@ -72,13 +73,15 @@ step "no RUNPATH leads outside the prefix"
 while IFS= read -r -d '' file; do
     is_elf "$file" || continue
     origin=$(dirname "$file")
-    for path in $(readelf -d "$file" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p' | tr ':' ' '); do
+    search=$(readelf -d "$file" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
+    for path in ${search//:/ }; do
         expanded=${path//\$\{ORIGIN\}/$origin}
         expanded=${expanded//\$ORIGIN/$origin}
         resolved=$(realpath -m "$expanded")
         case "$resolved" in
         "$prefix" | "$prefix"/*)
-            [ -d "$resolved" ] || echo "note: ${file#"$prefix"/} searches $path, which does not exist"
+            [ -d "$resolved" ] \
+                || echo "note: ${file#"$prefix"/} searches $path, which does not exist"
             ;;
         *) problem "${file#"$prefix"/} searches $path, outside the prefix ($resolved)" ;;
         esac

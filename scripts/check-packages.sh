@@ -66,7 +66,8 @@ while read -r file; do problem "$file is in a package but is not installed"; don
 while read -r file; do problem "$file is in both packages"; done \
     < <(comm -12 "$work/runtime.files" "$work/devel.files")
 while read -r file; do problem "the runtime package holds the development file $file"; done \
-    < <(grep -E '^/usr/include/|\.pc$|/cmake/|\.so$' "$work/runtime.files" | grep -v "/qt6/plugins/")
+    < <(grep -E '^/usr/include/|\.pc$|/cmake/|\.so$' "$work/runtime.files" \
+        | grep -v "/qt6/plugins/")
 for lib in $(awk '$1 == "header" { print $2 }' "$manifest" | sort -u); do
     grep -qx "/usr/$libdir/lib$lib.so" "$work/devel.files" \
         || problem "zimqt-dev has no development link lib$lib.so"
@@ -154,7 +155,8 @@ if ls /var/lib/apt/lists/*_Packages* >/dev/null 2>&1; then
     : >"$work/empty-status"
     if apt-get install --simulate -o "Dir::State::status=$work/empty-status" \
         -o Debug::NoLocking=1 "$runtime" "$devel" >"$work/apt.log" 2>&1; then
-        echo "$(grep -c '^Inst ' "$work/apt.log") packages to install, zimqt and zimqt-dev among them"
+        echo "$(grep -c '^Inst ' "$work/apt.log") packages to install," \
+            "zimqt and zimqt-dev among them"
     else
         cat "$work/apt.log" >&2
         problem "apt cannot install the packages from the Debian archive"
