@@ -22,6 +22,23 @@ struct SceneList {
     std::vector<Entry> entries;
     std::size_t blanks = 0;
 
+    void insert(const Entry& entry)
+    {
+        if (entries.empty() || entries.back().order < entry.order) {
+            entries.push_back(entry);
+            return;
+        }
+        const auto at = std::lower_bound(entries.begin(), entries.end(), entry.order,
+            [](const Entry& listed, quint64 wanted) { return listed.order < wanted; });
+        if (at != entries.end() && at->order == entry.order) {
+            if (!at->item)
+                --blanks;
+            *at = entry;
+            return;
+        }
+        entries.insert(at, entry);
+    }
+
     void remove(quint64 order)
     {
         const auto at = std::lower_bound(entries.begin(), entries.end(), order,
@@ -51,6 +68,8 @@ class BlockItemBasePrivate {
 public:
     quint64 insertionOrder = 0;
     QGraphicsScene* listedIn = nullptr;
+    // Set while an undone removal puts the item back: it takes its old place in the list.
+    bool keepOrder = false;
 };
 
 BlockItemBase::BlockItemBase(QGraphicsItem* parent)
@@ -74,6 +93,13 @@ void BlockItemBase::leaveScene()
             sceneLists().erase(list);
     }
     d->listedIn = nullptr;
+}
+
+void BlockItemBase::reenterScene(QGraphicsScene* scene)
+{
+    d->keepOrder = true;
+    scene->addItem(this);
+    d->keepOrder = false;
 }
 
 QList<BlockItemBase*> BlockItemBase::itemsInScene(const QGraphicsScene* scene, int type)
@@ -104,9 +130,10 @@ QVariant BlockItemBase::itemChange(GraphicsItemChange change, const QVariant& va
     if (change == ItemSceneHasChanged) {
         leaveScene();
         if (auto* scene = value.value<QGraphicsScene*>()) {
-            d->insertionOrder = ++nextInsertionOrder;
+            if (!d->keepOrder || d->insertionOrder == 0)
+                d->insertionOrder = ++nextInsertionOrder;
             d->listedIn = scene;
-            sceneLists()[scene].entries.push_back({ d->insertionOrder, this, type() });
+            sceneLists()[scene].insert({ d->insertionOrder, this, type() });
         }
     }
     return QGraphicsObject::itemChange(change, value);

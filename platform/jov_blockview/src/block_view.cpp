@@ -5,6 +5,7 @@
 #include "jov_blockview/block_pin_item.h"
 
 #include "block_mini_map.h"
+#include "block_view_commands.h"
 
 #include <QApplication>
 #include <QHash>
@@ -12,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -25,6 +28,7 @@ constexpr qreal maxZoom = 8.0;
 constexpr qreal pickPixels = 6.0;
 constexpr qreal sceneMargin = 1000.0;
 constexpr int miniMapMargin = 8;
+constexpr qreal fitMargin = 20.0;
 
 template <typename T> QList<T*> itemsOfType(const QGraphicsScene* scene, const QGraphicsItem* skip)
 {
@@ -67,10 +71,13 @@ public:
     bool panning = false;
     QPoint panLast;
     QHash<BlockItem*, QPointF> pressPositions;
+    // The buses as the press that may start a drag of blocks found them, for undoing the drag.
+    QList<BusState> pressBuses;
+    // The bus being edited as it was before the edit.
+    BusState busBefore;
     QList<QPointer<BlockItem>> copied;
-    // Items removed by the user; deleted once receivers of actionEvent have run.
-    QList<QGraphicsItem*> trash;
     BlockMiniMap* miniMap = nullptr;
+    QUndoStack* undoStack = nullptr;
 };
 
 BlockView::BlockView(QWidget* parent)
@@ -90,6 +97,7 @@ BlockView::BlockView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     d->miniMap = new BlockMiniMap(this);
+    d->undoStack = new QUndoStack(this);
     connect(scene, &QGraphicsScene::changed, this, [this] {
         growSceneRect();
         d->miniMap->update();
@@ -99,7 +107,8 @@ BlockView::BlockView(QWidget* parent)
 BlockView::~BlockView()
 {
     cancelBus();
-    purgeTrash();
+    // The edits own the items they took out; they go while the scene still stands.
+    d->undoStack->clear();
     QGraphicsScene* own = scene();
     setScene(nullptr);
     delete own;
@@ -153,68 +162,87 @@ void BlockView::addItem(QGraphicsItem* item)
 void BlockView::removeAll()
 {
     cancelBus();
+    d->undoStack->clear();
     d->grab = BlockViewPrivate::BusPointGrab();
     d->pressPositions.clear();
+    d->pressBuses.clear();
     scene()->clear();
 }
 
-void BlockView::removeSelected() { deleteItems(takeSelected()); }
+void BlockView::removeSelected() { qDeleteAll(takeSelected()); }
+
+QUndoStack* BlockView::undoStack() const { return d->undoStack; }
+
+QList<QGraphicsItem*> BlockView::withAttachedBuses(const QList<QGraphicsItem*>& items) const
+{
+    QList<QGraphicsItem*> blocks;
+    QList<QGraphicsItem*> buses;
+    QSet<QGraphicsItem*> listed;
+    for (QGraphicsItem* item : items) {
+        if (item->scene() != scene() || item == d->newBus || listed.contains(item))
+            continue;
+        if (item->type() == BlockItem::Type)
+            blocks.append(item);
+        else if (item->type() == BlockBusItem::Type)
+            buses.append(item);
+        else
+            continue;
+        listed.insert(item);
+    }
+    for (QGraphicsItem* block : qAsConst(blocks))
+        for (BlockPinItem* pin : static_cast<BlockItem*>(block)->pins())
+            for (BlockBusItem* bus : pin->buses())
+                if (bus != d->newBus && !listed.contains(bus)) {
+                    listed.insert(bus);
+                    buses.append(bus);
+                }
+    return buses + blocks;
+}
 
 QList<QGraphicsItem*> BlockView::takeSelected()
 {
-    QList<BlockItem*> blocks;
-    QList<BlockBusItem*> buses;
-    for (QGraphicsItem* item : scene()->selectedItems()) {
-        if (item->type() == BlockItem::Type)
-            blocks.append(static_cast<BlockItem*>(item));
-        else if (item->type() == BlockBusItem::Type && item != d->newBus)
-            buses.append(static_cast<BlockBusItem*>(item));
-    }
-    for (BlockItem* block : qAsConst(blocks))
-        for (BlockPinItem* pin : block->pins())
-            for (BlockBusItem* bus : pin->buses())
-                if (bus != d->newBus && !buses.contains(bus))
-                    buses.append(bus);
-    if (d->newBus && d->newBusPin && blocks.contains(d->newBusPin->block()))
+    const QList<QGraphicsItem*> taken = withAttachedBuses(scene()->selectedItems());
+    if (d->newBus && d->newBusPin && taken.contains(d->newBusPin->block()))
         cancelBus();
-    QList<QGraphicsItem*> taken;
-    for (BlockBusItem* bus : qAsConst(buses)) {
-        // Loosened now, so that no pin left in the diagram lists a removed bus.
-        bus->setStartPin(nullptr);
-        bus->setEndPin(nullptr);
-        if (d->grab.bus == bus)
-            d->grab = BlockViewPrivate::BusPointGrab();
-        scene()->removeItem(bus);
-        taken.append(bus);
-    }
-    for (BlockItem* block : qAsConst(blocks)) {
-        d->pressPositions.remove(block);
-        scene()->removeItem(block);
-        taken.append(block);
+    for (QGraphicsItem* item : taken) {
+        if (item->type() == BlockBusItem::Type) {
+            auto* bus = static_cast<BlockBusItem*>(item);
+            // Loosened now, so that no pin left in the diagram lists a removed bus.
+            bus->setStartPin(nullptr);
+            bus->setEndPin(nullptr);
+            if (d->grab.bus == bus)
+                d->grab = BlockViewPrivate::BusPointGrab();
+        } else {
+            d->pressPositions.remove(static_cast<BlockItem*>(item));
+        }
+        scene()->removeItem(item);
     }
     return taken;
 }
 
-void BlockView::deleteItems(const QList<QGraphicsItem*>& items) { qDeleteAll(items); }
-
-void BlockView::purgeTrash()
+bool BlockView::removeItems(const QList<QGraphicsItem*>& items, const QString& text)
 {
-    const QList<QGraphicsItem*> trash = d->trash;
-    d->trash.clear();
-    deleteItems(trash);
+    const QList<QGraphicsItem*> taken = withAttachedBuses(items);
+    if (taken.isEmpty())
+        return false;
+    if (d->newBus && d->newBusPin && taken.contains(d->newBusPin->block()))
+        cancelBus();
+    if (taken.contains(d->grab.bus))
+        d->grab = BlockViewPrivate::BusPointGrab();
+    for (QGraphicsItem* item : taken)
+        if (item->type() == BlockItem::Type)
+            d->pressPositions.remove(static_cast<BlockItem*>(item));
+    d->undoStack->push(new PresenceCommand(this, text, taken, true, false));
+    return true;
 }
 
-void BlockView::removeUserSelection()
+void BlockView::recordAdded(const QList<QGraphicsItem*>& items, const QString& text)
 {
-    const QList<QGraphicsItem*> removed = takeSelected();
-    if (removed.isEmpty())
-        return;
-    d->trash += removed;
-    emit actionEvent(BlockItemBase::Remove, removed);
-    // Queued after whatever the receivers queued, so they may still look at the items.
-    QMetaObject::invokeMethod(
-        this, [this] { purgeTrash(); }, Qt::QueuedConnection);
+    if (!items.isEmpty())
+        d->undoStack->push(new PresenceCommand(this, text, items, false, true));
 }
+
+void BlockView::removeUserSelection() { removeItems(scene()->selectedItems(), tr("Remove")); }
 
 namespace {
 // Pins by the cell of a grid, one pin's reach wide, that holds their centre: a bus end looks
@@ -342,6 +370,20 @@ void BlockView::setZoom(qreal factor)
     d->miniMap->update();
 }
 
+void BlockView::fitDiagram()
+{
+    growSceneRect(); // the scene reports new items only later, and centring needs the room
+    const QRectF items = scene()->itemsBoundingRect();
+    if (items.isNull()) {
+        centerOn(0, 0);
+        return;
+    }
+    const QRectF wanted = items.adjusted(-fitMargin, -fitMargin, fitMargin, fitMargin);
+    const QRect area = viewport()->rect();
+    setZoom(qMin(1.0, qMin(area.width() / wanted.width(), area.height() / wanted.height())));
+    centerOn(items.center());
+}
+
 qreal BlockView::pickTolerance() const { return pickPixels / zoom(); }
 
 BlockBusItem* BlockView::loadBus(BlockBusItem* bus) { return bus; }
@@ -398,6 +440,7 @@ void BlockView::finishBus(BlockPinItem* pin)
             points.removeAt(i);
     bus->setPoints(points);
     bus->reroute();
+    d->undoStack->push(new PresenceCommand(this, tr("Connect"), { bus }, false, true));
     emit actionEvent(BlockItemBase::BusAdd, { bus });
 }
 
@@ -434,6 +477,7 @@ bool BlockView::grabBusPoint(const QPointF& scenePoint)
             continue;
         scene()->clearSelection();
         bus->setSelected(true);
+        d->busBefore = BusState::of(bus);
         d->grab.bus = bus;
         d->grab.index = index;
         d->grab.moved = false;
@@ -477,6 +521,8 @@ void BlockView::releaseBusPoint(const QPointF& scenePoint)
     } else {
         bus->keepBend(grab.index);
     }
+    recordBusChange(
+        start || grab.index == bus->points().size() - 1 ? tr("Reconnect bus") : tr("Move bend"));
     emit actionEvent(BlockItemBase::BusChange, { bus });
 }
 
@@ -489,13 +535,16 @@ bool BlockView::editBendAt(const QPointF& scenePoint)
     const int index = bus->pointAt(scenePoint, pickTolerance());
     if (index == 0 || index == last)
         return false;
+    d->busBefore = BusState::of(bus);
     if (index > 0) {
         bus->removePoint(index);
+        recordBusChange(tr("Remove bend"));
     } else {
         const int segment = bus->segmentAt(scenePoint, pickTolerance());
         if (segment < 0)
             return false;
         bus->insertPoint(segment + 1, snapToGrid(scenePoint));
+        recordBusChange(tr("Add bend"));
     }
     emit actionEvent(BlockItemBase::BusChange, { bus });
     return true;
@@ -506,6 +555,43 @@ void BlockView::rememberBlockPositions()
     d->pressPositions.clear();
     for (BlockItem* block : blocks())
         d->pressPositions.insert(block, block->pos());
+    d->pressBuses.clear();
+    for (BlockBusItem* bus : buses())
+        d->pressBuses.append(BusState::of(bus));
+}
+
+void BlockView::recordMove()
+{
+    QList<GeometryCommand::Move> moves;
+    for (BlockItem* block : blocks()) {
+        auto it = d->pressPositions.constFind(block);
+        if (it != d->pressPositions.constEnd() && it.value() != block->pos())
+            moves.append({ block, it.value(), block->pos() });
+    }
+    QList<BusState> before;
+    QList<BusState> after;
+    for (const BusState& state : qAsConst(d->pressBuses)) {
+        if (!state.bus || state.bus->scene() != scene())
+            continue;
+        const BusState now = BusState::of(state.bus);
+        if (!(now == state)) {
+            before.append(state);
+            after.append(now);
+        }
+    }
+    d->pressBuses.clear();
+    d->undoStack->push(new GeometryCommand(this, tr("Move"), moves, before, after));
+}
+
+void BlockView::recordBusChange(const QString& text)
+{
+    const BusState before = d->busBefore;
+    d->busBefore = BusState();
+    if (!before.bus)
+        return;
+    const BusState after = BusState::of(before.bus);
+    if (!(after == before))
+        d->undoStack->push(new GeometryCommand(this, text, {}, { before }, { after }));
 }
 
 QList<QGraphicsItem*> BlockView::movedBlocks() const
@@ -624,7 +710,10 @@ void BlockView::mouseReleaseEvent(QMouseEvent* event)
     if (d->draggingBlocks && event->button() == Qt::LeftButton) {
         d->draggingBlocks = false;
         const QList<QGraphicsItem*> moved = movedBlocks();
+        if (!moved.isEmpty())
+            recordMove();
         d->pressPositions.clear();
+        d->pressBuses.clear();
         if (!moved.isEmpty())
             emit actionEvent(BlockItemBase::BlockMove, moved);
     }
@@ -652,6 +741,25 @@ void BlockView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         removeUserSelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        cancelBus();
+        d->undoStack->undo();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)
+        || event->keyCombination()
+            == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+        cancelBus();
+        d->undoStack->redo();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F && event->modifiers() == Qt::NoModifier) {
+        fitDiagram();
         event->accept();
         return;
     }
@@ -683,13 +791,21 @@ void BlockView::pasteCopied()
             live.append(block);
     if (live.isEmpty())
         return;
+    const QList<BlockItemBase*> before = BlockItemBase::itemsInScene(scene());
+    const QSet<BlockItemBase*> existing(before.cbegin(), before.cend());
     copyBlocks(live, mapToScene(viewport()->mapFromGlobal(QCursor::pos())));
+    QList<QGraphicsItem*> pasted;
+    for (BlockItemBase* item : BlockItemBase::itemsInScene(scene()))
+        if (!existing.contains(item)
+            && (item->type() == BlockItem::Type || item->type() == BlockBusItem::Type))
+            pasted.append(item);
+    recordAdded(pasted, tr("Paste"));
 }
 
 void BlockView::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
-    if (delta == 0) {
+    if (delta == 0 || !(event->modifiers() & Qt::ControlModifier)) {
         QGraphicsView::wheelEvent(event);
         return;
     }

@@ -7,6 +7,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
 // The diagram editor as a person uses it: mouse and keys on a shown view.
@@ -30,6 +31,10 @@ private slots:
     void deleteKeyRemovesSelectionAndItsBuses();
     void doubleClickAddsAndRemovesBends();
     void wheelZoomsAndMiddleButtonPans();
+    void fitShowsTheWholeDiagram();
+    void undoAndRedoEachEdit_data();
+    void undoAndRedoEachEdit();
+    void undoStackLifecycle();
     void miniMapOption();
 
     void blockSaveLoadRoundTrip();
@@ -362,8 +367,12 @@ void TestBlockView::doubleClickAddsAndRemovesBends()
 void TestBlockView::wheelZoomsAndMiddleButtonPans()
 {
     const QPoint centre = m_view->viewport()->rect().center();
-    QWheelEvent wheel(centre, m_view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+    QWheelEvent scroll(centre, m_view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_view->viewport(), &scroll);
+    QCOMPARE(m_view->zoom(), 1.0);
+    QWheelEvent wheel(centre, m_view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_view->viewport(), &wheel);
     QVERIFY(m_view->zoom() > 1.1);
     for (int i = 0; i < 100; ++i)
@@ -377,6 +386,167 @@ void TestBlockView::wheelZoomsAndMiddleButtonPans()
     QCOMPARE(m_view->horizontalScrollBar()->value(), h + 40);
     QCOMPARE(m_view->verticalScrollBar()->value(), v + 30);
     QVERIFY(m_view->selectedBlocks().isEmpty());
+}
+
+void TestBlockView::fitShowsTheWholeDiagram()
+{
+    makeBlock(QPointF(2500, 1800));
+    makeBlock(QPointF(-900, -700));
+    QTest::keyClick(m_view, Qt::Key_F);
+    QVERIFY(m_view->zoom() < 1.0);
+    const QRect shown = m_view->mapFromScene(m_view->scene()->itemsBoundingRect()).boundingRect();
+    QVERIFY2(m_view->viewport()->rect().contains(shown),
+        qPrintable(QString("%1,%2 %3x%4")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())));
+
+    // A small diagram is not blown up.
+    m_view->removeAll();
+    makeBlock(QPointF(0, 0));
+    m_view->fitDiagram();
+    QCOMPARE(m_view->zoom(), 1.0);
+}
+
+// Everything the diagram shows and stores, in the view's order: blocks, buses, and which pins
+// the bus ends join (by block index and pin text) and how many buses each pin lists.
+static QByteArray diagramState(const BlockView* view)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    const QList<BlockItem*> blocks = view->blocks();
+    for (const BlockItem* block : blocks) {
+        stream << block->save();
+        for (const BlockPinItem* pin : block->pins())
+            stream << qint32(pin->buses().size());
+    }
+    for (const BlockBusItem* bus : view->buses()) {
+        stream << bus->save();
+        for (const BlockPinItem* pin : { bus->startPin(), bus->endPin() })
+            stream << qint32(pin ? blocks.indexOf(pin->block()) : -1)
+                   << (pin ? pin->text() : QString());
+    }
+    return bytes;
+}
+
+enum class Edit {
+    MoveBlock,
+    Connect,
+    AddBend,
+    RemoveBend,
+    MoveBend,
+    Reconnect,
+    DeleteKey,
+    RemoveApi
+};
+
+void TestBlockView::undoAndRedoEachEdit_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("drag a block") << Edit::MoveBlock;
+    QTest::newRow("draw a bus") << Edit::Connect;
+    QTest::newRow("add a bend") << Edit::AddBend;
+    QTest::newRow("remove a bend") << Edit::RemoveBend;
+    QTest::newRow("drag a bend") << Edit::MoveBend;
+    QTest::newRow("drag a bus end to another pin") << Edit::Reconnect;
+    QTest::newRow("delete the middle block and its bus") << Edit::DeleteKey;
+    QTest::newRow("removeItems") << Edit::RemoveApi;
+}
+
+void TestBlockView::undoAndRedoEachEdit()
+{
+    QFETCH(Edit, edit);
+    // a, b and c in this order, a bus from a to b with a bend placed by hand.
+    BlockItem* c = makeBlock(QPointF(150, 200));
+    const QPointF bend(0, 100);
+    drag(pinPoint(m_a, "out"), viewPoint(bend));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, pinPoint(m_b, "in"));
+    QCOMPARE(m_view->buses().size(), 1);
+    BlockBusItem* bus = m_view->buses().first();
+    QUndoStack* stack = m_view->undoStack();
+    const int depth = stack->count();
+    const QByteArray before = diagramState(m_view);
+
+    switch (edit) {
+    case Edit::MoveBlock:
+        drag(viewPoint(m_b->pos() + QPointF(0, 10)), viewPoint(m_b->pos() + QPointF(40, -90)));
+        break;
+    case Edit::Connect:
+        drag(pinPoint(c, "out"), pinPoint(m_a, "in"));
+        break;
+    case Edit::AddBend: {
+        const QPolygonF points = bus->points();
+        int longest = 0;
+        for (int i = 1; i + 1 < points.size(); ++i)
+            if (QLineF(points[i], points[i + 1]).length()
+                > QLineF(points[longest], points[longest + 1]).length())
+                longest = i;
+        const QPointF middle = (points[longest] + points[longest + 1]) / 2;
+        QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, viewPoint(middle));
+        break;
+    }
+    // The bend is the tip of a spike, so it is taken a little inside the line.
+    case Edit::RemoveBend:
+        QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, viewPoint(bend - QPointF(0, 2)));
+        break;
+    case Edit::MoveBend:
+        drag(viewPoint(bend - QPointF(0, 2)), viewPoint(bend + QPointF(-60, 40)));
+        break;
+    case Edit::Reconnect:
+        drag(pinPoint(m_b, "in"), pinPoint(c, "in"));
+        break;
+    case Edit::DeleteKey:
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, viewPoint(m_b->pos()));
+        QTest::keyClick(m_view, Qt::Key_Delete);
+        QCOMPARE(m_view->blocks(), (QList<BlockItem*> { m_a, c }));
+        break;
+    case Edit::RemoveApi:
+        QVERIFY(m_view->removeItems({ m_a }, "remove a"));
+        QCOMPARE(m_view->buses().size(), 0);
+        break;
+    }
+    QCOMPARE(stack->count(), depth + 1);
+    const QByteArray after = diagramState(m_view);
+    QVERIFY(after != before);
+    m_actions->clear();
+
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(diagramState(m_view), before);
+    QCOMPARE(m_actions->size(), 1); // hosts rebuild what the diagram stands for
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(diagramState(m_view), after);
+    stack->undo();
+    QCOMPARE(diagramState(m_view), before);
+    QCOMPARE(m_view->blocks(), (QList<BlockItem*> { m_a, m_b, c }));
+    QCOMPARE(m_view->buses(), QList<BlockBusItem*> { bus });
+}
+
+void TestBlockView::undoStackLifecycle()
+{
+    drag(pinPoint(m_a, "out"), pinPoint(m_b, "in"));
+    QUndoStack* stack = m_view->undoStack();
+    QCOMPARE(stack->count(), 1);
+
+    // An undone bus is owned by the stack; a new edit drops it (the sanitizers watch).
+    stack->undo();
+    QVERIFY(m_view->buses().isEmpty());
+    QVERIFY(m_a->pinByText("out")->buses().isEmpty());
+    drag(viewPoint(m_a->pos() + QPointF(0, 10)), viewPoint(m_a->pos() + QPointF(0, 100)));
+    QCOMPARE(stack->count(), 1);
+    QVERIFY(!stack->canRedo());
+
+    // Removed blocks live on in the stack until it forgets them.
+    QVERIFY(m_view->removeItems({ m_b }, "remove b"));
+    QPointer<BlockItem> removed(m_b);
+    QVERIFY(removed && !removed->scene());
+    m_view->removeAll();
+    QCOMPARE(stack->count(), 0);
+    QVERIFY(!removed);
+
+    // Nothing to take: no edit.
+    QVERIFY(!m_view->removeItems({}, "nothing"));
+    QCOMPARE(stack->count(), 0);
 }
 
 void TestBlockView::miniMapOption()

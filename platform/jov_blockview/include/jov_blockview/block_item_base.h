@@ -29,7 +29,8 @@ public:
 
     /// The first BlockView that shows this item's scene, or null.
     BlockView* blockView() const;
-    /// Rises each time the item enters a scene; BlockView lists its items in this order.
+    /// Rises each time the item enters a scene (except when an undone removal puts it back,
+    /// where it keeps its place); BlockView lists its items in this order.
     quint64 insertionOrder() const;
     /// Every such item of the scene (of that type(), unless 0), in insertion order, without the
     /// cost of QGraphicsScene's sorting by stacking order.
@@ -40,7 +41,10 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    friend class BlockViewCommand;
     void leaveScene();
+    // Adds the item to the scene at the place in the scene's list that it had before.
+    void reenterScene(QGraphicsScene* scene);
 
     std::unique_ptr<BlockItemBasePrivate> d;
 };

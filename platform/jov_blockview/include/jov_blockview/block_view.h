@@ -12,13 +12,15 @@ class BlockBusItem;
 class BlockItem;
 class BlockPinItem;
 class BlockViewPrivate;
+class QUndoStack;
 
 /// An editor of block diagrams. With the mouse: drag a block to move it (snapped to the grid),
 /// click, Ctrl+click or drag a rubber band to select, drag from a pin to another pin to draw a
 /// bus (releasing or clicking on empty space puts a bend there, Escape or the right button
 /// gives up), drag a bus point to move it, double-click a bus to add a bend or a bend to remove
-/// it, the wheel zooms, the middle button pans, Delete removes the selection. Each such edit
-/// ends with actionEvent.
+/// it, Ctrl+wheel zooms, F fits the diagram into the view, the middle button pans, Delete
+/// removes the selection. Each such edit ends with actionEvent and goes onto undoStack(), which
+/// Ctrl+Z and Ctrl+Shift+Z walk (undoing or redoing an edit reports it with actionEvent too).
 class JOV_BLOCKVIEW_EXPORT BlockView : public QGraphicsView {
     Q_OBJECT
     Q_PROPERTY(bool pinMulticonnect READ pinMulticonnect WRITE setPinMulticonnect)
@@ -43,10 +45,20 @@ public:
     /// through loadBus first and is replaced by what it returns (the original deleted when
     /// that differs), or dropped when it returns null.
     void addItem(QGraphicsItem* item);
-    /// Deletes every item of the diagram.
+    /// Deletes every item of the diagram, and forgets the edits on the undo stack.
     void removeAll();
     /// Deletes the selected blocks and buses, and the buses that end at the deleted blocks.
+    /// This cannot be undone; see removeItems().
     void removeSelected();
+    /// Takes the blocks and buses out of the diagram, with the buses that end at those blocks,
+    /// as one edit on the undo stack named text. Returns false when there was nothing to take.
+    bool removeItems(const QList<QGraphicsItem*>& items, const QString& text);
+    /// Puts items that the host has just added into the diagram onto the undo stack as one
+    /// edit named text, so that undo takes them out again.
+    void recordAdded(const QList<QGraphicsItem*>& items, const QString& text);
+    /// The edits of the diagram, for hosts to undo, redo, push their own edits or watch for
+    /// unsaved changes. Owned by the view.
+    QUndoStack* undoStack() const;
     /// Joins every bus end to the pin it touches, and loosens ends that touch none.
     void reconnectAll();
     /// The shown pin at the scene point, or null.
@@ -80,6 +92,8 @@ public:
     qreal zoom() const;
     /// Zooms to factor, kept between 0.1 and 8.
     void setZoom(qreal factor);
+    /// Zooms and scrolls so that the whole diagram shows, at most at its own size.
+    void fitDiagram();
 
     /// Called for every bus that enters the view, drawn by the user or added; returns the bus
     /// to use (the same by default).
@@ -110,9 +124,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     /// Adds a bend to a bus, or removes the bend under the cursor.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    /// Deletes the selection, gives up a bus being drawn, copies and pastes blocks.
+    /// Deletes the selection, gives up a bus being drawn, copies and pastes blocks, undoes,
+    /// redoes and fits the diagram.
     void keyPressEvent(QKeyEvent* event) override;
-    /// Zooms around the cursor.
+    /// With Ctrl, zooms around the cursor; otherwise scrolls.
     void wheelEvent(QWheelEvent* event) override;
     /// Draws the grid.
     void drawBackground(QPainter* painter, const QRectF& rect) override;
@@ -142,8 +157,9 @@ private:
     void rememberBlockPositions();
     QList<QGraphicsItem*> movedBlocks() const;
     QList<QGraphicsItem*> takeSelected();
-    void deleteItems(const QList<QGraphicsItem*>& items);
-    void purgeTrash();
+    QList<QGraphicsItem*> withAttachedBuses(const QList<QGraphicsItem*>& items) const;
+    void recordMove();
+    void recordBusChange(const QString& text);
     void growSceneRect();
     void placeMiniMap();
     void removeUserSelection();
