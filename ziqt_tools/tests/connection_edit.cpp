@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -135,6 +136,8 @@ private slots:
     void equalDeviceNamesKeepTheDialogOpen();
     void keysDoNotCloseTheDialogButCancelDoes();
     void removeAndClear();
+    void buttonEditsUndoAndRedo_data();
+    void buttonEditsUndoAndRedo();
 
     void modelRoundTripsThroughANewDialog();
     void modelIsLaidOutAsStored();
@@ -540,6 +543,118 @@ void TestConnectionEdit::removeAndClear()
     QVERIFY(view()->blocks().isEmpty());
     QVERIFY(!m_edit->configuration().contains("/dev/gps"));
     QCOMPARE(child<QCodeEdit>("codeEdit")->toPlainText(), m_edit->configuration());
+}
+
+enum class ButtonEdit {
+    AddDevice,
+    AddKnownDevice,
+    AddFilter,
+    AddSender,
+    ModifyDevice,
+    ModifyFilter,
+    ModifySender,
+    Remove,
+    Clear
+};
+
+void TestConnectionEdit::buttonEditsUndoAndRedo_data()
+{
+    QTest::addColumn<ButtonEdit>("edit");
+    QTest::newRow("add device") << ButtonEdit::AddDevice;
+    QTest::newRow("add device of a known name") << ButtonEdit::AddKnownDevice;
+    QTest::newRow("add filter") << ButtonEdit::AddFilter;
+    QTest::newRow("add sender") << ButtonEdit::AddSender;
+    QTest::newRow("modify device") << ButtonEdit::ModifyDevice;
+    QTest::newRow("modify filter") << ButtonEdit::ModifyFilter;
+    QTest::newRow("modify sender") << ButtonEdit::ModifySender;
+    QTest::newRow("remove the middle filter") << ButtonEdit::Remove;
+    QTest::newRow("clear") << ButtonEdit::Clear;
+}
+
+void TestConnectionEdit::buttonEditsUndoAndRedo()
+{
+    QFETCH(ButtonEdit, edit);
+    // gps -> lines -> log, and a sender into gps.
+    DeviceItem* gps = m_edit->addDevice("gps", "/dev/gps|ro");
+    DeviceItem* log = m_edit->addDevice("log", "/tmp/log|wo");
+    FilterItem* lines = view()->addFilter("lines");
+    lines->addProperty(PropertyStorage::Property("mode", QString(), 2, 0));
+    SenderItem* poll = view()->addSender("poll");
+    link(gps, "read", lines, "in");
+    link(lines, "out", log, "write");
+    link(poll, "out", gps, "write");
+    m_edit->recreateConnection();
+    m_edit->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_edit));
+    QUndoStack* stack = m_edit->undoStack();
+    QCOMPARE(stack->count(), 0);
+    const QByteArray before = m_edit->model();
+    const QString configBefore = m_edit->configuration();
+
+    switch (edit) {
+    case ButtonEdit::AddDevice:
+        child<QLineEdit>("lineDevice")->setText("modem");
+        child<QLineEdit>("linePath")->setText("/dev/modem");
+        child<QPushButton>("buttonDeviceAdd")->click();
+        break;
+    case ButtonEdit::AddKnownDevice:
+        child<QLineEdit>("lineDevice")->setText("gps");
+        child<QLineEdit>("linePath")->setText("/dev/other");
+        child<QPushButton>("buttonDeviceAdd")->click();
+        QCOMPARE(view()->blocks().size(), 4);
+        break;
+    case ButtonEdit::AddFilter:
+        child<QLineEdit>("lineFilter")->setText("more");
+        child<QPushButton>("buttonFilterAdd")->click();
+        break;
+    case ButtonEdit::AddSender:
+        child<QLineEdit>("lineSender")->setText("ping");
+        child<QPushButton>("buttonSenderAdd")->click();
+        break;
+    case ButtonEdit::ModifyDevice:
+        select({ gps });
+        child<QLineEdit>("linePath")->setText("/dev/ttyS1");
+        child<QPushButton>("buttonDeviceModify")->click();
+        break;
+    case ButtonEdit::ModifyFilter:
+        select({ lines });
+        child<QLineEdit>("lineFilter")->setText("records");
+        child<QPushButton>("buttonFilterModify")->click();
+        break;
+    case ButtonEdit::ModifySender:
+        select({ poll });
+        child<QLineEdit>("lineData")->setText("AT");
+        child<QPushButton>("buttonSenderModify")->click();
+        break;
+    case ButtonEdit::Remove:
+        select({ lines });
+        child<QPushButton>("buttonRemove")->click();
+        QCOMPARE(view()->buses().size(), 1);
+        break;
+    case ButtonEdit::Clear:
+        child<QPushButton>("buttonClear")->click();
+        QVERIFY(view()->blocks().isEmpty());
+        break;
+    }
+    QCOMPARE(stack->count(), 1);
+    const QByteArray after = m_edit->model();
+    QVERIFY(after != before);
+    const QString configAfter = m_edit->configuration();
+    const QStringList captionsAfter = describeBlocks(view());
+
+    // The keys work wherever the focus is in the dialog.
+    child<QPushButton>("buttonClear")->setFocus();
+    QTest::keyClick(child<QPushButton>("buttonClear"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(stack->index(), 0);
+    QCOMPARE(m_edit->model(), before);
+    QTRY_COMPARE(m_edit->configuration(), configBefore);
+    QTest::keyClick(
+        child<QPushButton>("buttonClear"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_edit->model(), after);
+    QTRY_COMPARE(m_edit->configuration(), configAfter);
+    QCOMPARE(describeBlocks(view()), captionsAfter);
+    stack->undo();
+    QCOMPARE(m_edit->model(), before);
 }
 
 void TestConnectionEdit::modelRoundTripsThroughANewDialog()

@@ -1,6 +1,7 @@
 #include "ziqt_utils/ziqt_connection_edit.h"
 
 #include "ui_ziqt_connection_edit.h"
+#include "ziqt_block_edit_command.h"
 #include "ziqt_device_item.h"
 #include "ziqt_filter_item.h"
 #include "ziqt_sender_item.h"
@@ -14,6 +15,7 @@
 #include <zim/zidiagnostics.h>
 #include <zim/zipacketextractor.h>
 
+#include <QAction>
 #include <QDataStream>
 #include <QHash>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -145,6 +148,10 @@ class ConnectionEditPrivate {
 public:
     // The first selected item when it is a block of that kind, or null.
     BlockItem* selectedBlockOfKind(int kind) const;
+    void addUndoActions(ConnectionEdit* edit);
+    // Puts the change of the block's settings since 'before' onto the undo stack.
+    void recordChange(
+        ConnectionEdit* edit, BlockItem* block, const QByteArray& before, const QString& text);
     void loadFields(BlockItem* block);
     void readBuses(QDataStream& stream);
     void readBlocks(QDataStream& stream);
@@ -181,6 +188,36 @@ ConnectionEdit::ConnectionEdit(QWidget* parent)
         &ConnectionEdit::selectionChanged);
     fillCombo(d->ui.comboMode, "ZiIODevice::DeviceMode");
     fillCombo(d->ui.comboSplit, "ZiPacketExtractor::SplitMode");
+    d->addUndoActions(this);
+}
+
+void ConnectionEditPrivate::addUndoActions(ConnectionEdit* edit)
+{
+    QUndoStack* stack = ui.blockView->undoStack();
+    QAction* undo = stack->createUndoAction(edit);
+    undo->setObjectName(QStringLiteral("actionUndo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = stack->createRedoAction(edit);
+    redo->setObjectName(QStringLiteral("actionRedo"));
+    redo->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    for (QAction* action : { undo, redo }) {
+        // Also while a button or field of the dialog has the focus; a host window that holds
+        // the dialog shows these same actions in its menu.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        edit->addAction(action);
+    }
+}
+
+void ConnectionEditPrivate::recordChange(
+    ConnectionEdit* edit, BlockItem* block, const QByteArray& before, const QString& text)
+{
+    if (block->save() == before)
+        return;
+    ui.blockView->undoStack()->push(new BlockEditCommand(block, before, text, [edit](BlockItem* b) {
+        renameBlock(b);
+        edit->recreateRequest();
+    }));
 }
 
 ConnectionEdit::~ConnectionEdit()
@@ -209,6 +246,8 @@ QString ConnectionEdit::configuration() const
 }
 
 ZiConnection* ConnectionEdit::connection() const { return d->connection.get(); }
+
+QUndoStack* ConnectionEdit::undoStack() const { return d->ui.blockView->undoStack(); }
 
 DeviceItem* ConnectionEdit::addDevice(const QString& name, const QString& fullPath)
 {
@@ -425,47 +464,82 @@ ZiDiagnostics* ConnectionEditPrivate::diagnosticsOf(ZiIODevice* device) const
 
 void ConnectionEdit::on_buttonRemove_clicked()
 {
-    d->ui.blockView->removeSelected();
+    d->ui.blockView->removeItems(d->ui.blockView->scene()->selectedItems(), tr("Remove"));
     recreateConnection();
 }
 
 void ConnectionEdit::on_buttonClear_clicked()
 {
-    d->ui.blockView->removeAll();
+    QList<QGraphicsItem*> all;
+    for (BlockItem* block : d->ui.blockView->blocks())
+        all.append(block);
+    for (BlockBusItem* bus : d->ui.blockView->buses())
+        all.append(bus);
+    d->ui.blockView->removeItems(all, tr("Clear"));
     recreateConnection();
 }
 
 void ConnectionEdit::on_buttonFilterAdd_clicked()
 {
-    if (d->connection)
-        applyFilter(d->ui.blockView->addFilter(d->ui.lineFilter->text()));
+    if (!d->connection)
+        return;
+    FilterItem* filter = d->ui.blockView->addFilter(d->ui.lineFilter->text());
+    applyFilter(filter);
+    d->ui.blockView->recordAdded({ filter }, tr("Add filter"));
 }
 
 void ConnectionEdit::on_buttonFilterModify_clicked()
 {
-    applyFilter(qobject_cast<FilterItem*>(d->selectedBlockOfKind(Filter)));
+    auto* filter = qobject_cast<FilterItem*>(d->selectedBlockOfKind(Filter));
+    if (!filter)
+        return;
+    const QByteArray before = filter->save();
+    applyFilter(filter);
+    d->recordChange(this, filter, before, tr("Modify filter"));
 }
 
 void ConnectionEdit::on_buttonDeviceAdd_clicked()
 {
-    if (d->connection)
-        applyDevice(addDevice(d->ui.lineDevice->text(), d->ui.linePath->text()));
+    if (!d->connection)
+        return;
+    // A device of a known name is changed, not added.
+    DeviceItem* known = d->ui.blockView->findDevice(d->ui.lineDevice->text());
+    const QByteArray before = known ? known->save() : QByteArray();
+    DeviceItem* device = addDevice(d->ui.lineDevice->text(), d->ui.linePath->text());
+    applyDevice(device);
+    if (known)
+        d->recordChange(this, device, before, tr("Modify device"));
+    else
+        d->ui.blockView->recordAdded({ device }, tr("Add device"));
 }
 
 void ConnectionEdit::on_buttonDeviceModify_clicked()
 {
-    applyDevice(qobject_cast<DeviceItem*>(d->selectedBlockOfKind(Device)));
+    auto* device = qobject_cast<DeviceItem*>(d->selectedBlockOfKind(Device));
+    if (!device)
+        return;
+    const QByteArray before = device->save();
+    applyDevice(device);
+    d->recordChange(this, device, before, tr("Modify device"));
 }
 
 void ConnectionEdit::on_buttonSenderAdd_clicked()
 {
-    if (d->connection)
-        applySender(d->ui.blockView->addSender(d->ui.lineSender->text()));
+    if (!d->connection)
+        return;
+    SenderItem* sender = d->ui.blockView->addSender(d->ui.lineSender->text());
+    applySender(sender);
+    d->ui.blockView->recordAdded({ sender }, tr("Add sender"));
 }
 
 void ConnectionEdit::on_buttonSenderModify_clicked()
 {
-    applySender(qobject_cast<SenderItem*>(d->selectedBlockOfKind(Sender)));
+    auto* sender = qobject_cast<SenderItem*>(d->selectedBlockOfKind(Sender));
+    if (!sender)
+        return;
+    const QByteArray before = sender->save();
+    applySender(sender);
+    d->recordChange(this, sender, before, tr("Modify sender"));
 }
 
 BlockItem* ConnectionEditPrivate::selectedBlockOfKind(int kind) const

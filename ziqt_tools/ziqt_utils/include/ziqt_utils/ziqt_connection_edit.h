@@ -10,13 +10,15 @@
 class ConnectionEditPrivate;
 class DeviceItem;
 class FilterItem;
+class QUndoStack;
 class SenderItem;
 class ZiConnection;
 
 /// The dialog in which a user draws one connection of the core library as a diagram of
 /// devices, filters and senders. Every change rebuilds the connection from the whole diagram
 /// and shows its configuration text. Hosts give it a name or a stored diagram, run it, and
-/// take back model() to store and configuration() to use.
+/// take back model() to store and configuration() to use. Every edit of the diagram, and the
+/// Add, Modify, Remove and Clear buttons, can be undone (Ctrl+Z) and redone (Ctrl+Shift+Z).
 class ZIQT_UTILS_EXPORT ConnectionEdit : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +43,9 @@ public:
     /// The connection of the last rebuild, owned by the dialog; the next rebuild replaces
     /// (and deletes) it.
     ZiConnection* connection() const;
+    /// The edits of the diagram; setModel() starts a fresh history. Hosts watch its clean
+    /// state for unsaved changes (and mark it clean when they save).
+    QUndoStack* undoStack() const;
 
     /// Adds a device block that takes its path and mode from the full path ("path|ro", as
     /// the core library writes it); a device of that name already in the diagram is returned
