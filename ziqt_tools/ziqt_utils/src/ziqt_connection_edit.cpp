@@ -26,6 +26,7 @@
 #include <QTextDocument>
 #include <QUndoStack>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -149,9 +150,9 @@ public:
     // The first selected item when it is a block of that kind, or null.
     BlockItem* selectedBlockOfKind(int kind) const;
     void addUndoActions(ConnectionEdit* edit);
-    // Puts the change of the block's settings since 'before' onto the undo stack.
-    void recordChange(
-        ConnectionEdit* edit, BlockItem* block, const QByteArray& before, const QString& text);
+    // Runs 'change' and puts what it did to the block's settings onto the undo stack.
+    void changeUndoably(ConnectionEdit* edit, BlockItem* block, const std::function<void()>& change,
+        const QString& text);
     void loadFields(BlockItem* block);
     void readBuses(QDataStream& stream);
     void readBlocks(QDataStream& stream);
@@ -209,9 +210,11 @@ void ConnectionEditPrivate::addUndoActions(ConnectionEdit* edit)
     }
 }
 
-void ConnectionEditPrivate::recordChange(
-    ConnectionEdit* edit, BlockItem* block, const QByteArray& before, const QString& text)
+void ConnectionEditPrivate::changeUndoably(ConnectionEdit* edit, BlockItem* block,
+    const std::function<void()>& change, const QString& text)
 {
+    const QByteArray before = block->save();
+    change();
     if (block->save() == before)
         return;
     ui.blockView->undoStack()->push(new BlockEditCommand(block, before, text, [edit](BlockItem* b) {
@@ -491,11 +494,9 @@ void ConnectionEdit::on_buttonFilterAdd_clicked()
 void ConnectionEdit::on_buttonFilterModify_clicked()
 {
     auto* filter = qobject_cast<FilterItem*>(d->selectedBlockOfKind(Filter));
-    if (!filter)
-        return;
-    const QByteArray before = filter->save();
-    applyFilter(filter);
-    d->recordChange(this, filter, before, tr("Modify filter"));
+    if (filter)
+        d->changeUndoably(
+            this, filter, [=] { applyFilter(filter); }, tr("Modify filter"));
 }
 
 void ConnectionEdit::on_buttonDeviceAdd_clicked()
@@ -503,24 +504,22 @@ void ConnectionEdit::on_buttonDeviceAdd_clicked()
     if (!d->connection)
         return;
     // A device of a known name is changed, not added.
-    DeviceItem* known = d->ui.blockView->findDevice(d->ui.lineDevice->text());
-    const QByteArray before = known ? known->save() : QByteArray();
+    if (DeviceItem* known = d->ui.blockView->findDevice(d->ui.lineDevice->text())) {
+        d->changeUndoably(
+            this, known, [=] { applyDevice(known); }, tr("Modify device"));
+        return;
+    }
     DeviceItem* device = addDevice(d->ui.lineDevice->text(), d->ui.linePath->text());
     applyDevice(device);
-    if (known)
-        d->recordChange(this, device, before, tr("Modify device"));
-    else
-        d->ui.blockView->recordAdded({ device }, tr("Add device"));
+    d->ui.blockView->recordAdded({ device }, tr("Add device"));
 }
 
 void ConnectionEdit::on_buttonDeviceModify_clicked()
 {
     auto* device = qobject_cast<DeviceItem*>(d->selectedBlockOfKind(Device));
-    if (!device)
-        return;
-    const QByteArray before = device->save();
-    applyDevice(device);
-    d->recordChange(this, device, before, tr("Modify device"));
+    if (device)
+        d->changeUndoably(
+            this, device, [=] { applyDevice(device); }, tr("Modify device"));
 }
 
 void ConnectionEdit::on_buttonSenderAdd_clicked()
@@ -535,11 +534,9 @@ void ConnectionEdit::on_buttonSenderAdd_clicked()
 void ConnectionEdit::on_buttonSenderModify_clicked()
 {
     auto* sender = qobject_cast<SenderItem*>(d->selectedBlockOfKind(Sender));
-    if (!sender)
-        return;
-    const QByteArray before = sender->save();
-    applySender(sender);
-    d->recordChange(this, sender, before, tr("Modify sender"));
+    if (sender)
+        d->changeUndoably(
+            this, sender, [=] { applySender(sender); }, tr("Modify sender"));
 }
 
 BlockItem* ConnectionEditPrivate::selectedBlockOfKind(int kind) const
