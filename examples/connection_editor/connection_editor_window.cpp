@@ -10,11 +10,18 @@
 #include <zim/zistringlist.h>
 #include <ziqt_connection_edit.h>
 
+#include <jov_blockview/block_view.h>
+
+#include <QAction>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <QUndoStack>
 
 namespace {
 constexpr int refreshMs = 250;
@@ -52,7 +59,91 @@ ConnectionEditorWindow::ConnectionEditorWindow(QWidget* parent)
     m_editor->setName(tr("connection"));
     m_refresh->setInterval(refreshMs);
     connect(m_refresh, &QTimer::timeout, this, &ConnectionEditorWindow::refreshStatus);
+    addEditActions();
+    connect(m_editor->undoStack(), &QUndoStack::cleanChanged, this,
+        &ConnectionEditorWindow::updateModified);
+    connect(m_editor->findChild<QLineEdit*>(QStringLiteral("lineName")), &QLineEdit::textEdited,
+        this, [this] {
+            m_nameEdited = true;
+            updateModified();
+        });
+    // Clear asks first while changes are unsaved.
+    auto* clear = m_editor->findChild<QPushButton*>(QStringLiteral("buttonClear"));
+    clear->disconnect(m_editor);
+    connect(clear, &QPushButton::clicked, this, &ConnectionEditorWindow::clearDiagram);
     setPath(QString());
+}
+
+void ConnectionEditorWindow::addEditActions()
+{
+    // The editor's own actions, so that the menu and the keys walk the same history; here
+    // the keys work anywhere in the window.
+    for (const char* name : { "actionUndo", "actionRedo" }) {
+        auto* action = m_editor->findChild<QAction*>(QLatin1String(name));
+        action->setShortcutContext(Qt::WindowShortcut);
+        ui->menuEdit->insertAction(ui->actionFit, action);
+    }
+    ui->menuEdit->insertSeparator(ui->actionFit);
+}
+
+void ConnectionEditorWindow::updateModified()
+{
+    setWindowModified(m_nameEdited || !m_editor->undoStack()->isClean());
+}
+
+void ConnectionEditorWindow::markSaved()
+{
+    m_nameEdited = false;
+    m_editor->undoStack()->setClean();
+    updateModified();
+}
+
+bool ConnectionEditorWindow::mayDropChanges()
+{
+    if (!isWindowModified())
+        return true;
+    const auto answer = QMessageBox::question(this, tr("Connection editor"),
+        tr("The connection has changes that are not saved. Save them?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return saveOrAsk();
+    return answer == QMessageBox::Discard;
+}
+
+bool ConnectionEditorWindow::saveOrAsk()
+{
+    if (!m_path.isEmpty())
+        return save(m_path);
+    on_actionSaveAs_triggered();
+    return !isWindowModified();
+}
+
+void ConnectionEditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (mayDropChanges())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void ConnectionEditorWindow::clearDiagram()
+{
+    if (isWindowModified()
+        && QMessageBox::question(this, tr("Connection editor"),
+               tr("The connection has changes that are not saved. Clear the diagram all the "
+                  "same? (Undo brings it back.)"))
+            != QMessageBox::Yes)
+        return;
+    m_editor->clear();
+}
+
+void ConnectionEditorWindow::newConnection()
+{
+    stop();
+    m_editor->setModel(QByteArray());
+    m_editor->setName(tr("connection"));
+    setPath(QString());
+    markSaved();
 }
 
 ConnectionEditorWindow::~ConnectionEditorWindow()
@@ -65,7 +156,7 @@ void ConnectionEditorWindow::setPath(const QString& path)
 {
     m_path = path;
     const QString file = path.isEmpty() ? tr("new connection") : QFileInfo(path).fileName();
-    setWindowTitle(file + QStringLiteral(" - ") + tr("Connection editor"));
+    setWindowTitle(file + QStringLiteral("[*] - ") + tr("Connection editor"));
 }
 
 void ConnectionEditorWindow::showProblem(const QString& text)
@@ -75,19 +166,28 @@ void ConnectionEditorWindow::showProblem(const QString& text)
 
 bool ConnectionEditorWindow::open(const QString& path)
 {
-    QByteArray model;
-    QString configuration;
+    ConnectionFile::Contents contents;
     QString error;
-    if (!ConnectionFile::read(path, &model, &configuration, &error)) {
+    if (!ConnectionFile::read(path, &contents, &error)) {
         showProblem(tr("Cannot open %1: %2").arg(path, error));
         return false;
     }
+    bool whole = true;
+    if (contents.binary) {
+        whole = m_editor->setModel(contents.model);
+    } else {
+        // A text that is no diagram leaves the editor as it is.
+        if (!m_editor->setLayoutText(contents.layout, &error)) {
+            showProblem(tr("Cannot open %1: %2").arg(path, error));
+            return false;
+        }
+    }
     stop();
-    const bool whole = m_editor->setModel(model);
     setPath(path);
+    markSaved();
     if (!whole)
         showProblem(tr("Only part of the diagram in %1 could be read.").arg(path));
-    else if (configuration != m_editor->configuration())
+    else if (contents.configuration != m_editor->configuration())
         statusBar()->showMessage(
             tr("The stored configuration text differs from the diagram's; the diagram's is used."));
     return whole;
@@ -96,11 +196,12 @@ bool ConnectionEditorWindow::open(const QString& path)
 bool ConnectionEditorWindow::save(const QString& path)
 {
     QString error;
-    if (!ConnectionFile::write(path, m_editor->model(), m_editor->configuration(), &error)) {
+    if (!ConnectionFile::write(path, m_editor->configuration(), m_editor->layoutText(), &error)) {
         showProblem(tr("Cannot save %1: %2").arg(path, error));
         return false;
     }
     setPath(path);
+    markSaved();
     statusBar()->showMessage(tr("Saved %1").arg(path), 3000);
     return true;
 }
@@ -183,8 +284,21 @@ void ConnectionEditorWindow::refreshStatus()
     }
 }
 
+void ConnectionEditorWindow::on_actionNew_triggered()
+{
+    if (mayDropChanges())
+        newConnection();
+}
+
+void ConnectionEditorWindow::on_actionFit_triggered()
+{
+    m_editor->findChild<BlockView*>(QStringLiteral("blockView"))->fitDiagram();
+}
+
 void ConnectionEditorWindow::on_actionOpen_triggered()
 {
+    if (!mayDropChanges())
+        return;
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open connection"), m_path, tr("Connections (*.zicn);;All files (*)"));
     if (!path.isEmpty())

@@ -8,8 +8,10 @@ class Ui_ConnectionEditorWindow;
 class ZiConnection;
 
 // A host of the connection editor: the editor above, and below it what passed through each
-// device and filter while the edited connection runs. Connections are stored in files that
-// hold the diagram and its configuration text (ConnectionFile).
+// device and filter while the edited connection runs. Connections are stored in text files
+// that hold the configuration text and the diagram (ConnectionFile); binary files of the first
+// layout still open. The title marks unsaved changes, and New, Open, Clear and closing ask
+// before they drop them.
 class ConnectionEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,23 +26,38 @@ public:
     // Each reports a failure in a message box and returns false.
     bool open(const QString& path);
     bool save(const QString& path);
+    // An empty diagram with no file.
+    void newConnection();
 
 public slots:
     void run();
     void stop();
     void refreshStatus();
 
+protected:
+    // Asks before unsaved changes are dropped; Cancel keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
+    void on_actionNew_triggered();
     void on_actionOpen_triggered();
     void on_actionSave_triggered();
     void on_actionSaveAs_triggered();
     void on_actionRun_triggered();
     void on_actionStop_triggered();
+    void on_actionFit_triggered();
+    void clearDiagram();
+    void updateModified();
 
 private:
     void setPath(const QString& path);
     void setRunning(bool running);
     void showProblem(const QString& text);
+    void addEditActions();
+    // True when there are no unsaved changes, or the user saved them or chose to drop them.
+    bool mayDropChanges();
+    bool saveOrAsk();
+    void markSaved();
     void addStatusRow(
         const QString& name, const QString& kind, const QString& state, const QString& passed);
 
@@ -49,4 +66,6 @@ private:
     ZiConnection* m_running = nullptr;
     QTimer* m_refresh;
     QString m_path;
+    // The connection's name was edited since the last save (it is no edit of the diagram).
+    bool m_nameEdited = false;
 };

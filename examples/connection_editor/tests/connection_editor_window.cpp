@@ -16,10 +16,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -52,6 +55,31 @@ private:
     QTimer m_timer;
 };
 
+// Answers every message box that opens while the object lives with the given button.
+class Answer : public QObject {
+public:
+    explicit Answer(QMessageBox::StandardButton button)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++asked;
+                box->button(button)->click();
+            }
+        });
+        m_timer.start(10);
+    }
+    int asked = 0;
+
+private:
+    QTimer m_timer;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString tableText(const QTableWidget* table)
 {
     QStringList rows;
@@ -69,38 +97,59 @@ QString tableText(const QTableWidget* table)
 class TestConnectionEditorWindow : public QObject {
     Q_OBJECT
 private slots:
-    void savedFileOpensTheSameDiagram();
+    void savedTextOpensTheSameDiagram();
     void filesThatAreNotOursAreRefused_data();
     void filesThatAreNotOursAreRefused();
     void runningPassesDataAndShowsIt();
-    void sampleFileOpens();
+    void samplesOpenInBothLayouts();
+    void unsavedChangesAreMarkedAndAskedFor();
 };
 
-void TestConnectionEditorWindow::savedFileOpensTheSameDiagram()
+void TestConnectionEditorWindow::savedTextOpensTheSameDiagram()
 {
     QTemporaryDir dir;
     ConnectionEditorWindow window;
-    window.editor()->setName("stored");
+    window.editor()->setName("stored # with a hash");
     DeviceItem* gps = window.editor()->addDevice("gps", "/dev/gps|ro");
     auto* view = window.editor()->findChild<ConnectionView*>("blockView");
-    FilterItem* lines = view->addFilter("lines");
+    FilterItem* lines = view->addFilter(" blank at both ends ");
+    // Texts that the line syntax must escape to give them back.
+    lines->addProperty(PropertyStorage::Property("footer", QString(), QString("\\r\\n"), 0));
+    lines->addProperty(PropertyStorage::Property("header", QString(), QString("a\nb = c"), 0));
+    lines->addProperty(PropertyStorage::Property("timeout", QString(), 0.1, 0));
+    SenderItem* poll = view->addSender(QString::fromUtf8("gr\xc3\xbc\xc3\x9f"));
+    poll->addProperty(PropertyStorage::Property("frequency", QString(), 2.5, 0));
+    poll->setPos(-200.25, 1e-3);
     link(view, gps, "read", lines, "in");
+    link(view, poll, "out", gps, "write");
+    view->reconnectAll();
+    view->buses().first()->reroute();
+    view->buses().last()->setPoints(
+        view->buses().last()->points() << QPointF(5, 5) << QPointF(-5, 7));
     window.editor()->recreateConnection();
     const QString path = dir.filePath("gps.zicn");
     QVERIFY(window.save(path));
+    QVERIFY(!window.isWindowModified());
 
-    QByteArray model;
-    QString configuration;
+    // The configuration text stands first, as programs that run it read it.
+    const QString text = QString::fromUtf8(fileBytes(path));
+    QVERIFY2(text.startsWith(window.editor()->configuration()), qPrintable(text));
+    QVERIFY(text.contains("[block]\nkind = filter\n"));
+    ConnectionFile::Contents contents;
     QString error;
-    QVERIFY(ConnectionFile::read(path, &model, &configuration, &error));
-    QCOMPARE(model, window.editor()->model());
-    QCOMPARE(configuration, window.editor()->configuration());
+    QVERIFY(ConnectionFile::read(path, &contents, &error));
+    QVERIFY(!contents.binary);
+    QCOMPARE(contents.configuration, window.editor()->configuration());
 
     ConnectionEditorWindow other;
     QVERIFY(other.open(path));
+    QCOMPARE(other.editor()->name(), QString("stored # with a hash"));
     QCOMPARE(other.editor()->model(), window.editor()->model());
-    QCOMPARE(other.editor()->configuration(), configuration);
+    QCOMPARE(other.editor()->configuration(), window.editor()->configuration());
     QVERIFY(other.windowTitle().startsWith("gps.zicn"));
+    const QString again = dir.filePath("again.zicn");
+    QVERIFY(other.save(again));
+    QCOMPARE(fileBytes(again), fileBytes(path));
 }
 
 void TestConnectionEditorWindow::filesThatAreNotOursAreRefused_data()
@@ -122,6 +171,15 @@ void TestConnectionEditorWindow::filesThatAreNotOursAreRefused_data()
     QByteArray forged = good.left(6);
     forged += QByteArray("\x7f\xff\xff\xff", 4);
     QTest::newRow("forged length") << forged;
+    QTest::newRow("diagram of an unknown kind")
+        << QByteArray("[connection]\nname = x\n\n[diagram]\n[block]\nkind = robot\n");
+    QTest::newRow("position of one number")
+        << QByteArray("[diagram]\n[block]\nkind = device\nposition = 1\n");
+    QTest::newRow("bus of one point") << QByteArray("[diagram]\n[bus]\npoints = 1 2\n");
+    QTest::newRow("routed counts past the points")
+        << QByteArray("[diagram]\n[bus]\npoints = 1 2, 3 4\nrouted = x 1\n");
+    QTest::newRow("unknown section") << QByteArray("[diagram]\n[robot]\n");
+    QTest::newRow("no section first") << QByteArray("[diagram]\n[block]\nkind = filter\nno line\n");
 }
 
 void TestConnectionEditorWindow::filesThatAreNotOursAreRefused()
@@ -196,12 +254,14 @@ void TestConnectionEditorWindow::runningPassesDataAndShowsIt()
     QVERIFY(tableText(table).contains("3 packets")); // the last figures stay
 }
 
-// The sample shipped beside the example (the README's screenshot shows it) is a file of the
-// format's first version: it must keep opening with its diagram and its text. With
-// ZI_WRITE_SAMPLES=1 the test writes it anew from the diagram below.
-void TestConnectionEditorWindow::sampleFileOpens()
+// The samples shipped beside the example (the README's screenshot shows them) hold the same
+// diagram: gps_logger.zicn in the first, binary layout, which must keep opening, and
+// gps_logger_text.zicn as text. With ZI_WRITE_SAMPLES=1 the test writes the text one anew
+// from the diagram below.
+void TestConnectionEditorWindow::samplesOpenInBothLayouts()
 {
-    const QString path = QStringLiteral(ZI_EXAMPLE_SAMPLES_DIR "/gps_logger.zicn");
+    const QString binary = QStringLiteral(ZI_EXAMPLE_SAMPLES_DIR "/gps_logger.zicn");
+    const QString path = QStringLiteral(ZI_EXAMPLE_SAMPLES_DIR "/gps_logger_text.zicn");
     if (qEnvironmentVariableIntValue("ZI_WRITE_SAMPLES") == 1) {
         ConnectionEditorWindow window;
         ConnectionEdit* edit = window.editor();
@@ -229,9 +289,13 @@ void TestConnectionEditorWindow::sampleFileOpens()
         QVERIFY(window.save(path));
     }
 
+    ConnectionEditorWindow old;
+    QVERIFY(old.open(binary));
     ConnectionEditorWindow window;
     QVERIFY(window.open(path));
     ConnectionEdit* edit = window.editor();
+    QCOMPARE(edit->model(), old.editor()->model());
+    QCOMPARE(edit->configuration(), old.editor()->configuration());
     QCOMPARE(edit->name(), QString("gps logger"));
     auto* view = edit->findChild<ConnectionView*>("blockView");
     QCOMPARE(view->blocks().size(), 4);
@@ -240,6 +304,73 @@ void TestConnectionEditorWindow::sampleFileOpens()
     for (const char* part :
         { "[filter]", "[channel]", "[sender]", "name = nmea", "to = /tmp/gps.log" })
         QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+void TestConnectionEditorWindow::unsavedChangesAreMarkedAndAskedFor()
+{
+    QTemporaryDir dir;
+    ConnectionEditorWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.windowTitle().contains("[*]"));
+    QVERIFY(!window.isWindowModified());
+    ConnectionEdit* edit = window.editor();
+    auto* view = edit->findChild<ConnectionView*>("blockView");
+    edit->findChild<QLineEdit*>("lineDevice")->setText("gps");
+    edit->findChild<QLineEdit*>("linePath")->setText("/dev/gps");
+    edit->findChild<QPushButton*>("buttonDeviceAdd")->click();
+    QVERIFY(window.isWindowModified());
+
+    // Undoing back to the saved state is no change; the keys work outside the editor too.
+    window.findChild<QTableWidget*>("tableStatus")->setFocus();
+    QTest::keyClick(window.findChild<QTableWidget*>("tableStatus"), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(view->blocks().isEmpty());
+    QVERIFY(!window.isWindowModified());
+    edit->undoStack()->redo();
+    QVERIFY(window.isWindowModified());
+
+    {
+        Answer no(QMessageBox::No);
+        edit->findChild<QPushButton*>("buttonClear")->click();
+        QCOMPARE(no.asked, 1);
+        QCOMPARE(view->blocks().size(), 1);
+    }
+    {
+        Answer cancel(QMessageBox::Cancel);
+        window.findChild<QAction*>("actionNew")->trigger();
+        QCOMPARE(cancel.asked, 1);
+        QCOMPARE(view->blocks().size(), 1);
+        QVERIFY(!window.close());
+        QCOMPARE(cancel.asked, 2);
+        QVERIFY(window.isVisible());
+    }
+    const QString path = dir.filePath("kept.zicn");
+    QVERIFY(window.save(path));
+    QVERIFY(!window.isWindowModified());
+    {
+        // Saved: Clear asks nothing, and New after it asks once more.
+        Answer discard(QMessageBox::Discard);
+        edit->findChild<QPushButton*>("buttonClear")->click();
+        QCOMPARE(discard.asked, 0);
+        QVERIFY(view->blocks().isEmpty());
+        window.findChild<QAction*>("actionNew")->trigger();
+        QCOMPARE(discard.asked, 1);
+        QVERIFY(!window.isWindowModified());
+        QCOMPARE(edit->undoStack()->count(), 0);
+        QVERIFY(window.windowTitle().startsWith(ConnectionEditorWindow::tr("new connection")));
+    }
+    // Save answers the question by saving to the file in use.
+    QVERIFY(window.open(path));
+    edit->findChild<QLineEdit*>("lineName")->clear();
+    QTest::keyClicks(edit->findChild<QLineEdit*>("lineName"), "renamed");
+    QVERIFY(window.isWindowModified());
+    edit->recreateConnection();
+    {
+        Answer save(QMessageBox::Save);
+        QVERIFY(window.close());
+        QCOMPARE(save.asked, 1);
+    }
+    QVERIFY(QString::fromUtf8(fileBytes(path)).contains("name = renamed"));
 }
 
 QTEST_MAIN(TestConnectionEditorWindow)

@@ -99,6 +99,20 @@ void BlockBusItem::setPoints(const QPolygonF& points)
     d->endLeg = 0;
 }
 
+void BlockBusItem::setPoints(const QPolygonF& points, int routedAtStart, int routedAtEnd)
+{
+    setPoints(points);
+    const qint64 inner = qMax(qsizetype(0), points.size() - 2);
+    if (routedAtStart < 0 || routedAtEnd < 0 || qint64(routedAtStart) + routedAtEnd > inner)
+        return;
+    d->startLeg = routedAtStart;
+    d->endLeg = routedAtEnd;
+}
+
+int BlockBusItem::routedAtStart() const { return d->startLeg; }
+
+int BlockBusItem::routedAtEnd() const { return d->endLeg; }
+
 void BlockBusItem::setPoint(int index, const QPointF& point)
 {
     if (index < 0 || index >= d->points.size() || d->points.at(index) == point)

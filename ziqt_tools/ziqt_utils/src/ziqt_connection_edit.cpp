@@ -3,6 +3,7 @@
 #include "ui_ziqt_connection_edit.h"
 #include "ziqt_block_edit_command.h"
 #include "ziqt_device_item.h"
+#include "ziqt_diagram_text.h"
 #include "ziqt_filter_item.h"
 #include "ziqt_sender_item.h"
 #include "ziqt_utils/q2zistring.h"
@@ -94,20 +95,6 @@ void renameBlock(BlockItem* block)
         filter->rename();
     else if (auto* sender = qobject_cast<SenderItem*>(block))
         sender->rename();
-}
-
-BlockItem* newBlockOfKind(int kind)
-{
-    switch (kind) {
-    case Device:
-        return new DeviceItem;
-    case Filter:
-        return new FilterItem;
-    case Sender:
-        return new SenderItem;
-    default:
-        return nullptr;
-    }
 }
 
 // Values the core library's enums cannot hold come only from forged diagrams; converting
@@ -471,7 +458,9 @@ void ConnectionEdit::on_buttonRemove_clicked()
     recreateConnection();
 }
 
-void ConnectionEdit::on_buttonClear_clicked()
+void ConnectionEdit::on_buttonClear_clicked() { clear(); }
+
+void ConnectionEdit::clear()
 {
     QList<QGraphicsItem*> all;
     for (BlockItem* block : d->ui.blockView->blocks())
@@ -628,6 +617,21 @@ QByteArray ConnectionEdit::model() const
     return bytes;
 }
 
+QString ConnectionEdit::layoutText() const { return DiagramText::write(name(), d->ui.blockView); }
+
+bool ConnectionEdit::setLayoutText(const QString& text, QString* error)
+{
+    QByteArray model;
+    QString problem;
+    if (!DiagramText::read(text, &model, &problem)) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    setModel(model);
+    return true;
+}
+
 bool ConnectionEdit::setModel(const QByteArray& model)
 {
     d->loading = true;
@@ -677,7 +681,7 @@ void ConnectionEditPrivate::readBlocks(QDataStream& stream)
         stream >> bytes;
         if (stream.status() != QDataStream::Ok)
             return;
-        BlockItem* block = newBlockOfKind(kind);
+        BlockItem* block = DiagramText::newBlock(kind);
         if (block->load(bytes)) {
             renameBlock(block);
             ui.blockView->addItem(block);

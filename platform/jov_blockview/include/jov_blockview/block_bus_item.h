@@ -47,6 +47,14 @@ public:
     QPolygonF points() const;
     /// Replaces all points; the inner ones count as bends placed by hand.
     void setPoints(const QPolygonF& points);
+    /// Replaces all points; of the inner ones, the first 'routedAtStart' and the last
+    /// 'routedAtEnd' count as found by routing and the others as placed by hand. Counts that
+    /// do not fit the points are ignored (all inner points then count as placed by hand).
+    void setPoints(const QPolygonF& points, int routedAtStart, int routedAtEnd);
+    /// How many inner points at the start were found by routing.
+    int routedAtStart() const;
+    /// How many inner points at the end were found by routing.
+    int routedAtEnd() const;
     /// Moves the point at index; an index out of range is ignored.
     void setPoint(int index, const QPointF& point);
     /// Inserts a point at index, before the point that was there.

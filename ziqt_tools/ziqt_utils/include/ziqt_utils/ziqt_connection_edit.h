@@ -38,6 +38,15 @@ public:
     /// or were not written by model() load as far as they can be read; blocks and buses that
     /// fail to load are left out. Returns false when the bytes could not be read to their end.
     bool setModel(const QByteArray& model);
+    /// The diagram as plain text in the form of the configuration text, for files that people
+    /// read and compare: a [diagram] section with the name, then a [block] section per block
+    /// (kind, position, settings) and a [bus] section per bus (its points), in the diagram's
+    /// order. setLayoutText() reads it back to the same diagram.
+    QString layoutText() const;
+    /// Replaces the diagram with the one that layoutText() wrote and rebuilds the connection.
+    /// Text that is no such diagram changes nothing: false, and the first problem ("line N:
+    /// reason") in 'error' when given.
+    bool setLayoutText(const QString& text, QString* error = nullptr);
     /// The configuration text of the connection of the last rebuild; empty before the first.
     QString configuration() const;
     /// The connection of the last rebuild, owned by the dialog; the next rebuild replaces
@@ -67,6 +76,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
+    /// Takes every block and bus out of the diagram as one edit that can be undone, and
+    /// rebuilds; the Clear button does this.
+    void clear();
     /// Asks for a rebuild once control returns to the event loop (none while a stored diagram
     /// loads); the diagram calls it on every edit.
     void recreateRequest();
