@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 constexpr qreal minZoom = 0.1;
@@ -254,7 +255,7 @@ public:
         int order = 0;
         for (BlockItem* block : blocks)
             for (BlockPinItem* pin : block->pins())
-                m_cells[cellOf(pin->scenePos())].append({ pin, order++ });
+                appendPin(pin, order++);
     }
 
     // The first pin, in block and pin order, within reach of the point that 'accepts' takes.
@@ -267,7 +268,7 @@ public:
             for (qint64 dy = -1; dy <= 1; ++dy)
                 for (const Entry& entry :
                     m_cells.value({ centre.first + dx, centre.second + dy })) {
-                    const QPointF d = entry.pin->scenePos() - point;
+                    const QPointF d = entry.at - point;
                     if (entry.order < foundOrder && QPointF::dotProduct(d, d) <= reach * reach
                         && accepts(entry.pin)) {
                         found = entry.pin;
@@ -281,8 +282,15 @@ private:
     using Cell = QPair<qint64, qint64>;
     struct Entry {
         BlockPinItem* pin;
+        QPointF at; // the pin's scene position, which is costly to ask for again
         int order;
     };
+
+    void appendPin(BlockPinItem* pin, int order)
+    {
+        const QPointF at = pin->scenePos();
+        m_cells[cellOf(at)].append({ pin, at, order });
+    }
     static constexpr qreal reach = BlockPinItem::Radius;
     static constexpr qreal farthest = 1e15; // beyond it cells are no longer exact
 
@@ -301,7 +309,10 @@ private:
 
 void BlockView::reconnectAll()
 {
-    const PinIndex pins(blocks());
+    // Nearly every end still sits on the pin it is joined to and keeps it; the index of all
+    // pins is made only once an end needs a search, so that a rebuild of a large diagram does
+    // not build it (and walk every pin of the diagram) each time.
+    std::optional<PinIndex> pins;
     for (BlockBusItem* bus : buses()) {
         const QPolygonF points = bus->points();
         if (points.size() < 2)
@@ -309,8 +320,15 @@ void BlockView::reconnectAll()
         auto accepts = [&](BlockPinItem* pin) {
             return d->pinMulticonnect || pin->buses().isEmpty() || pin->buses().contains(bus);
         };
-        bus->setStartPin(pins.touching(points.first(), accepts));
-        bus->setEndPin(pins.touching(points.last(), accepts));
+        auto pinFor = [&](BlockPinItem* joined, const QPointF& end) {
+            if (joined && joined->scene() == scene() && joined->scenePos() == end)
+                return joined;
+            if (!pins)
+                pins.emplace(blocks());
+            return pins->touching(end, accepts);
+        };
+        bus->setStartPin(pinFor(bus->startPin(), points.first()));
+        bus->setEndPin(pinFor(bus->endPin(), points.last()));
     }
 }
 

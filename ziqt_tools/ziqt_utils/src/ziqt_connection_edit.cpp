@@ -42,26 +42,24 @@ int kindOf(const BlockItem* block)
 
 bool isStoredKind(int kind) { return kind == Device || kind == Filter || kind == Sender; }
 
-// The text of the pin of 'block' that 'bus' ends at; empty when there is none.
-QString pinTextAt(const BlockItem* block, const BlockBusItem* bus)
-{
-    const BlockPinItem* pin = block->pinAtBus(bus);
-    return pin ? pin->text() : QString();
-}
-
-// Of the two blocks a bus joins, the one whose pin at the bus reads 'text' (the first block
+// Of the two blocks a bus joins, the one whose pin at the bus reads 'text' (the start's block
 // is looked at first) and the other one; false when neither pin reads so or the bus does not
-// join exactly two blocks.
+// join two pins of different blocks. The ends' pins are the bus's own, so nothing else of the
+// diagram is touched: a rebuild walks every bus, and in a large diagram each item it visits
+// costs a trip to memory.
 bool splitAtPin(
     const BlockBusItem* bus, const QString& text, BlockItem** matching, BlockItem** other)
 {
-    const QList<BlockItem*> blocks = bus->connectedBlocks();
-    if (blocks.size() != 2)
+    const BlockPinItem* ends[2] = { bus->startPin(), bus->endPin() };
+    if (!ends[0] || !ends[1])
+        return false;
+    BlockItem* blocks[2] = { ends[0]->block(), ends[1]->block() };
+    if (!blocks[0] || !blocks[1] || blocks[0] == blocks[1])
         return false;
     for (int i = 0; i < 2; ++i)
-        if (pinTextAt(blocks.at(i), bus) == text) {
-            *matching = blocks.at(i);
-            *other = blocks.at(1 - i);
+        if (ends[i]->text() == text) {
+            *matching = blocks[i];
+            *other = blocks[1 - i];
             return true;
         }
     return false;
