@@ -3,6 +3,7 @@
 #include "zim/zim_export.h"
 
 #include "zim/zibytearray.h"
+#include "zim/ziconnectionstatistics.h"
 #include "zim/zidiagnostics.h"
 #include "zim/ziiodevice.h"
 #include "zim/zimap.h"
@@ -146,6 +147,11 @@ public:
     void setChannelBufferLimit(int bytes);
     /// The bytes each channel keeps for a target that is not open.
     int channelBufferLimit() const;
+
+    /// The figures of every device, filter, channel and sender (see ZiConnectionStatistics).
+    /// Cheap enough for a view to poll several times a second, and safe from any thread,
+    /// while the connection runs and while it is being built.
+    ZiConnectionStatistics statistics() const;
 
     /// Device paths and filter names in the order they were added.
     ZiStringList devicePaths() const;
