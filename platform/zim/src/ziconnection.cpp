@@ -11,8 +11,10 @@
 #include "zitcpserverdevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -50,6 +52,8 @@ const char* modeName(int mode)
 constexpr const char* readEvent = "threadedReadEvent";
 constexpr const char* connectedEvent = "connected";
 constexpr const char* diagnosticsHandler = "dataReceived";
+constexpr const char* writtenEvent = "written";
+constexpr const char* diagnosticsWriteHandler = "dataWritten";
 constexpr const char* extractorHandler = "feed";
 constexpr const char* channelDataHandler = "forward";
 constexpr const char* channelTargetHandler = "targetOpened";
@@ -114,6 +118,10 @@ public:
     bool feeds(const ZiString& filterName, const ZiString& source) const;
     void watch(ZiIODevice* object, const ZiString& name);
     const ZiDiagnostics* diagnosticsOf(const ZiIODevice* object) const;
+    ZiDiagnostics::Quality qualityOf(const ZiIODevice* object) const;
+    ZiConnectionStatistics::Device deviceFigures(
+        const Device& entry, const DeviceNames& names) const;
+    ZiConnectionStatistics::Filter filterFigures(const Filter& entry) const;
     void writeDevice(std::string& text, const Device& device, const DeviceNames& names) const;
     void writeFilter(std::string& text, const Filter& filter) const;
     void releaseAll();
@@ -132,7 +140,10 @@ public:
     Index senderIndex;
     std::map<std::pair<ZiString, ZiString>, ZiChannel*> channelIndex;
     int channelBufferLimit = ZiChannel::defaultBufferLimit;
-    bool running = false;
+    std::atomic<bool> running { false };
+    // Held while parts are added or released, and while statistics() looks at them, so that
+    // a view may poll from a thread of its own.
+    mutable std::mutex partsMutex;
 };
 
 ZiConnection::ZiConnection(const ZiString& name)
@@ -152,6 +163,7 @@ ZiConnection::~ZiConnection()
 
 void ZiConnectionPrivate::releaseAll()
 {
+    std::lock_guard<std::mutex> guard(partsMutex);
     senders.clear();
     channels.clear();
     channelIndex.clear();
@@ -280,6 +292,8 @@ void ZiConnectionPrivate::watch(ZiIODevice* object, const ZiString& name)
 {
     auto watcher = std::make_unique<ZiDiagnostics>(name);
     bind(object, readEvent, watcher.get(), diagnosticsHandler);
+    if (declaresEvent(*object, writtenEvent))
+        bind(object, writtenEvent, watcher.get(), diagnosticsWriteHandler);
     diagnostics.insert(object, watcher.get());
     if (running)
         watcher->start();
@@ -295,6 +309,7 @@ const ZiDiagnostics* ZiConnectionPrivate::diagnosticsOf(const ZiIODevice* object
 ZiIODevice* ZiConnection::addDevice(
     const ZiString& path, ZiIODevice::DeviceMode mode, bool startNow)
 {
+    std::lock_guard<std::mutex> guard(d->partsMutex);
     const ZiString devicePath = path.trimmed();
     const int wanted = mode & ZiIODevice::ReadWrite;
     if (devicePath.isEmpty() || wanted == ZiIODevice::NotOpen)
@@ -327,6 +342,7 @@ ZiIODevice* ZiConnection::addDevice(
 ZiPacketExtractor* ZiConnection::addFilter(
     const ZiString& name, const ZiString& source, ZiPacketExtractor::SplitMode mode)
 {
+    std::lock_guard<std::mutex> guard(d->partsMutex);
     ZiIODevice* from = d->sourceObject(source);
     if (name.isEmpty() || !from || d->feeds(name, source))
         return nullptr;
@@ -351,6 +367,7 @@ ZiPacketExtractor* ZiConnection::addFilter(
 
 bool ZiConnection::addChannel(const ZiString& from, const ZiString& to)
 {
+    std::lock_guard<std::mutex> guard(d->partsMutex);
     ZiIODevice* source = d->sourceObject(from);
     ZiIODevice* target = device(to);
     if (!source || !target)
@@ -389,6 +406,7 @@ void ZiConnection::setChannelBufferLimit(int bytes)
 bool ZiConnection::addSender(
     const ZiString& name, const ZiString& target, float frequency, bool startNow)
 {
+    std::lock_guard<std::mutex> guard(d->partsMutex);
     ZiIODevice* targetDevice = device(target);
     if (name.isEmpty() || !targetDevice)
         return false;
@@ -438,6 +456,83 @@ void ZiConnection::stop()
         f.extractor->close();
     for (auto& entry : d->diagnostics)
         entry.second->stop();
+}
+
+namespace {
+
+ZiConnectionStatistics::DeviceState stateOf(const ZiIODevice& device)
+{
+    if (!device.isOpen())
+        return ZiConnectionStatistics::Closed;
+    if (device.isReady())
+        return ZiConnectionStatistics::Open;
+    return device.errorText().isEmpty() ? ZiConnectionStatistics::Opening
+                                        : ZiConnectionStatistics::Failed;
+}
+
+} // namespace
+
+ZiDiagnostics::Quality ZiConnectionPrivate::qualityOf(const ZiIODevice* object) const
+{
+    const ZiDiagnostics* watcher = diagnosticsOf(object);
+    return watcher ? watcher->quality() : ZiDiagnostics::Unknown;
+}
+
+ZiConnectionStatistics::Device ZiConnectionPrivate::deviceFigures(
+    const Device& entry, const DeviceNames& names) const
+{
+    const ZiIODevice& device = *entry.device;
+    ZiConnectionStatistics::Device figures;
+    figures.path = entry.path;
+    if (const auto named = names.find(&device); named != names.end())
+        figures.name = *named->second.front();
+    figures.state = stateOf(device);
+    figures.quality = qualityOf(&device);
+    figures.bytesRead = device.bytesRead();
+    figures.bytesWritten = device.bytesWritten();
+    figures.error = device.errorText();
+    if (const auto* server = dynamic_cast<const ZiTcpServerDevice*>(&device)) {
+        figures.clients = server->clientCount();
+        figures.droppedClients = server->droppedClients();
+    }
+    return figures;
+}
+
+ZiConnectionStatistics::Filter ZiConnectionPrivate::filterFigures(const Filter& entry) const
+{
+    const ZiPacketExtractor& e = *entry.extractor;
+    ZiConnectionStatistics::Filter figures;
+    figures.name = entry.name;
+    figures.quality = qualityOf(&e);
+    figures.packetsIn = e.writeCount();
+    figures.packetsOut = e.packetCount();
+    figures.packetsDropped = e.droppedPackets();
+    figures.bytesDropped = e.droppedBytes();
+    return figures;
+}
+
+ZiConnectionStatistics ZiConnection::statistics() const
+{
+    std::lock_guard<std::mutex> guard(d->partsMutex);
+    ZiConnectionPrivate::DeviceNames names;
+    for (const auto& entry : d->deviceNames)
+        names[entry.second].push_back(&entry.first);
+    ZiConnectionStatistics figures;
+    figures.running = d->running;
+    figures.devices.reserve(d->devices.size());
+    for (const ZiConnectionPrivate::Device& device : d->devices)
+        figures.devices.push_back(d->deviceFigures(device, names));
+    figures.filters.reserve(d->filters.size());
+    for (const ZiConnectionPrivate::Filter& f : d->filters)
+        figures.filters.push_back(d->filterFigures(f));
+    figures.channels.reserve(d->channels.size());
+    for (const auto& c : d->channels)
+        figures.channels.push_back(
+            { c->from(), c->to(), c->forwardedBytes(), c->pendingBytes(), c->droppedBytes() });
+    figures.senders.reserve(d->senders.size());
+    for (const auto& s : d->senders)
+        figures.senders.push_back({ s->name(), s->target(), s->sentCount() });
+    return figures;
 }
 
 void ZiConnectionPrivate::writeDevice(

@@ -40,6 +40,8 @@ ZiDiagnostics::ZiDiagnostics(const ZiString& name)
         c.event("connected", "void", {});
         c.handler("dataReceived", "void", { { "uchar *", "data" }, { "int", "size" } },
             &ZiDiagnostics::dataReceived);
+        c.handler("dataWritten", "void", { { "uchar *", "data" }, { "int", "size" } },
+            &ZiDiagnostics::dataWritten);
     });
     setProperty("disconnectTimeout", 0.0);
     setProperty("quality", static_cast<int>(Unknown));
@@ -105,6 +107,13 @@ void ZiDiagnostics::dataReceived(unsigned char*, int size)
 {
     d->bytes.fetch_add(size > 0 ? size : 0);
     d->chunks.fetch_add(1);
+    dataFlowed();
+}
+
+void ZiDiagnostics::dataWritten(unsigned char*, int) { dataFlowed(); }
+
+void ZiDiagnostics::dataFlowed()
+{
     d->lastDataNs.store(nowNs());
     if (d->silent.load()) {
         std::lock_guard<std::mutex> guard(d->eventMutex);

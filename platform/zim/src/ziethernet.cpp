@@ -1,7 +1,7 @@
 #include "zim/ziethernet.h"
 
-#include "zim/zicout.h"
 #include "zidevicepool.h"
+#include "zim/zicout.h"
 #include "zim/ziglobal.h"
 #include "zim/zilogfilter.h"
 
@@ -72,6 +72,7 @@ ZiEthernet::ZiEthernet(int descriptor, ZiEthernet* server, const ZiString& peer)
     declareClass();
     setPath(peer);
     setMode(ReadWrite);
+    setReady(true);
     ZiDevicePool::instance()->add(this);
 }
 
@@ -141,13 +142,16 @@ bool ZiEthernet::open(int mode)
     }
     ZiUniqueFd fd = ziNet::connectStream(host, port, connectTimeoutMs, -1);
     if (!fd.isValid()) {
-        debugFailure("open: cannot connect to", errno);
+        const int error = errno;
+        setErrorText("cannot connect to " + path() + ": " + ziNet::errorText(error));
+        debugFailure("open: cannot connect to", error);
         return false;
     }
     ziNet::configureStream(fd.get(), d->sendTimeoutMs.load());
     d->fd.store(fd.release());
     d->connected.store(true);
     setMode((mode & ReadWrite) ? (mode & ReadWrite) : ReadWrite);
+    setReady(true);
     return true;
 }
 
@@ -169,13 +173,16 @@ bool ZiEthernet::listen(bool on)
     }
     ZiUniqueFd fd = ziNet::listenStream(host, port, parameter(ReuseAddress));
     if (!fd.isValid()) {
-        debugFailure("listen: cannot listen on", errno);
+        const int error = errno;
+        setErrorText("cannot listen on " + path() + ": " + ziNet::errorText(error));
+        debugFailure("listen: cannot listen on", error);
         return false;
     }
     releaseDescriptor();
     d->fd.store(fd.release());
     d->listening.store(true);
     setMode(ReadWrite);
+    setReady(true);
     start(-1);
     return true;
 }
@@ -184,6 +191,7 @@ void ZiEthernet::stopListening()
 {
     if (!d->listening.exchange(false))
         return;
+    setReady(false);
     stop();
     wait();
     releaseDescriptor();
@@ -229,6 +237,7 @@ void ZiEthernet::endConnection(bool withError)
 {
     if (!d->connected.exchange(false))
         return;
+    setReady(false);
     releaseDescriptor();
     // Handlers of "disconnected" already see a closed device; "closed" follows it.
     const bool wasOpen = takeMode() != NotOpen;
@@ -245,23 +254,17 @@ int ZiEthernet::write(const void* data, int size)
     const int fd = d->fd.load();
     if (fd < 0 || !d->connected.load())
         return -1;
-    const auto* bytes = static_cast<const char*>(data);
     int done = 0;
-    while (done < size) {
-        const ssize_t n = send(fd, bytes + done, static_cast<size_t>(size - done), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The peer has not read for the whole send timeout: rather than leave a gap in
-            // its stream, the connection ends (the reading thread reports it).
-            shutdown(fd, SHUT_RDWR);
-            debugFailure("write: the peer stopped reading, ended the connection to", ETIMEDOUT);
-        }
-        if (n <= 0)
-            return done ? done : -1;
-        done += static_cast<int>(n);
+    const int result = ziNet::writeAll(fd, data, size, true, &done);
+    countWritten(done);
+    if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // The peer has not read for the whole send timeout: rather than leave a gap in its
+        // stream, the connection ends (the reading thread reports it).
+        shutdown(fd, SHUT_RDWR);
+        setErrorText(path() + " stopped reading for the send timeout");
+        debugFailure("write: the peer stopped reading, ended the connection to", ETIMEDOUT);
     }
-    return done;
+    return result < 0 ? (done ? done : -1) : result;
 }
 
 void ZiEthernet::setSendTimeout(int msec)
@@ -373,6 +376,7 @@ void ZiEthernet::readLoop()
         }
         const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
         if (n > 0) {
+            countRead(n);
             raise("threadedReadEvent", chunk.data(), static_cast<int>(n));
             continue;
         }

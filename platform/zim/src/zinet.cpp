@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -169,9 +171,31 @@ void configureStream(int fd, int sendTimeoutMs)
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 }
 
-int writeAll(int fd, const void* data, int size, bool socket)
+namespace {
+
+    std::int64_t nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // The socket's send timeout in milliseconds; 0 when it has none.
+    std::int64_t sendTimeoutMs(int fd)
+    {
+        timeval timeout {};
+        socklen_t length = sizeof(timeout);
+        if (getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, &length) != 0)
+            return 0;
+        return static_cast<std::int64_t>(timeout.tv_sec) * 1000 + timeout.tv_usec / 1000;
+    }
+
+} // namespace
+
+int writeAll(int fd, const void* data, int size, bool socket, int* written)
 {
     const auto* bytes = static_cast<const char*>(data);
+    const std::int64_t startMs = socket ? nowMs() : 0;
     int done = 0;
     while (done < size) {
         const auto rest = static_cast<size_t>(size - done);
@@ -182,6 +206,18 @@ int writeAll(int fd, const void* data, int size, bool socket)
         if (n <= 0)
             return -1;
         done += static_cast<int>(n);
+        if (written)
+            *written = done;
+        // A blocking send returns short when the send timeout ran out (or a signal came): the
+        // whole write may take one timeout, not one per piece. The kernel counts the timeout
+        // in its own ticks, so a little less than it counts as all of it.
+        if (socket && done < size) {
+            const std::int64_t timeout = sendTimeoutMs(fd);
+            if (timeout > 0 && nowMs() - startMs >= timeout * 9 / 10) {
+                errno = EAGAIN;
+                return -1;
+            }
+        }
     }
     return done;
 }

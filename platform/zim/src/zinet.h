@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zim/zim_export.h"
 #include "zim/zistring.h"
 #include "ziuniquefd.h"
 
@@ -22,9 +23,12 @@ ZiUniqueFd listenStream(const ZiString& host, int port, bool reuseAddress = true
 // A UDP socket bound to host:port ('bind') or connected to it.
 ZiUniqueFd openDatagram(const ZiString& host, int port, bool bind);
 // No delay before sending; a peer that stops reading for 'sendTimeoutMs' fails the write.
-void configureStream(int fd, int sendTimeoutMs);
-// Writes all bytes; -1 on failure. Sockets never raise SIGPIPE.
-int writeAll(int fd, const void* data, int size, bool socket);
+ZIM_TEST_EXPORT void configureStream(int fd, int sendTimeoutMs);
+// Writes all bytes; -1 on failure. Sockets never raise SIGPIPE, and a socket with a send
+// timeout fails with EAGAIN once a short send comes after the timeout has run out.
+// 'written' (when set) tells how many bytes went out, also on failure.
+ZIM_TEST_EXPORT int writeAll(
+    int fd, const void* data, int size, bool socket, int* written = nullptr);
 // The local port of a socket, or 0.
 int localPort(int fd);
 // Waits until 'fd' is readable or 'wakeFd' is; false on wake, timeout or error.

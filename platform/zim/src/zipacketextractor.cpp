@@ -74,7 +74,9 @@ public:
     bool skipToFooter = false;
     std::int64_t lastByteNs = 0;
     std::atomic<long long> dropped { 0 };
+    std::atomic<long long> droppedRuns { 0 };
     std::atomic<long long> packets { 0 };
+    std::atomic<long long> writes { 0 };
     std::atomic<int> buffered { 0 };
 };
 
@@ -110,9 +112,16 @@ long long ZiPacketExtractor::packetCount() const { return d->packets.load(); }
 
 int ZiPacketExtractor::bufferedBytes() const { return d->buffered.load(); }
 
+long long ZiPacketExtractor::droppedPackets() const { return d->droppedRuns.load(); }
+
+long long ZiPacketExtractor::writeCount() const { return d->writes.load(); }
+
 void ZiPacketExtractor::drop(std::size_t bytes)
 {
+    if (bytes == 0)
+        return;
     d->dropped.fetch_add(static_cast<long long>(bytes));
+    d->droppedRuns.fetch_add(1);
 }
 
 ZiString ZiPacketExtractor::splitModeName(int mode)
@@ -288,6 +297,8 @@ int ZiPacketExtractor::write(const void* data, int size)
     if (size == 0)
         return 0;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    d->writes.fetch_add(1);
+    countWritten(size);
     std::unique_lock<std::mutex> guard(d->streamMutex);
     if (d->activeGeneration != d->generation.load())
         resetStream();
@@ -523,6 +534,7 @@ void ZiPacketExtractor::raisePacket(const std::uint8_t* data, std::size_t size)
         return;
     }
     d->packets.fetch_add(1);
+    countRead(static_cast<long long>(size));
     raise("threadedReadEvent", const_cast<unsigned char*>(data), static_cast<int>(size));
 }
 

@@ -1,9 +1,9 @@
 #include "zistreamdevice.h"
 
+#include "zidevicepool.h"
 #include "zidevicesettings.h"
 #include "zilogcategory.h"
 #include "zim/zicout.h"
-#include "zidevicepool.h"
 #include "zim/zilogfilter.h"
 #include "zinet.h"
 
@@ -128,6 +128,8 @@ ZiStreamDevice::ZiStreamDevice(
             "threadedReadEvent", "void", { { "uchar *", "data" }, { "int", "size" } });
         c.event("connected", "void", {});
         c.event<bool>("disconnected", "void", { { "bool", "withError" } });
+        c.event<unsigned char*, int>(
+            "written", "void", { { "uchar *", "data" }, { "int", "size" } });
     });
     static const char* const kinds[] = { "file", "serial", "tcp", "udp" };
     setPath(devicePath);
@@ -187,11 +189,21 @@ int ZiStreamDevice::write(const void* data, int size)
         return -1;
     const bool socket = m_kind == TcpClient || m_kind == Udp;
     const int written = ziNet::writeAll(fd, data, size, socket);
-    if (written < 0 && m_kind == TcpClient && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // The peer has not read for the whole send timeout: rather than leave a gap in its
-        // stream, the connection ends, and the reading thread makes a new one.
-        shutdown(fd, SHUT_RDWR);
+    if (written < 0) {
+        const int error = errno;
+        if (m_kind == TcpClient && (error == EAGAIN || error == EWOULDBLOCK)) {
+            // The peer has not read for the whole send timeout: rather than leave a gap in its
+            // stream, the connection ends, and the reading thread makes a new one.
+            setErrorText(m_target + " stopped reading for the send timeout");
+            shutdown(fd, SHUT_RDWR);
+        } else {
+            setErrorText("cannot write to " + m_target + ": " + ziNet::errorText(error));
+        }
+        errno = error;
+        return written;
     }
+    countWritten(written);
+    raise("written", static_cast<unsigned char*>(const_cast<void*>(data)), written);
     return written;
 }
 
@@ -246,7 +258,10 @@ void ZiStreamDevice::run()
     while (!isStopRequested()) {
         const int fd = openDescriptor();
         if (fd < 0) {
-            debugFailure("cannot open, retrying:", errno);
+            const int error = errno;
+            if (!isStopRequested())
+                setErrorText(openFailure(error));
+            debugFailure("cannot open, retrying:", error);
             if (!pause(reconnectInterval()))
                 break;
             continue;
@@ -255,11 +270,17 @@ void ZiStreamDevice::run()
             std::lock_guard<std::mutex> guard(m_writeMutex);
             m_fd.store(fd);
         }
+        setReady(true);
         setProperty("connected", true);
         raise("connected");
         readUntilEnd(fd);
         const int error = errno;
         releaseDescriptor();
+        setReady(false);
+        if (error != 0 && !isStopRequested())
+            setErrorText("lost " + m_target + ": " + ziNet::errorText(error));
+        else if (m_kind == TcpClient && !isStopRequested())
+            setErrorText(m_target + " closed the connection");
         setProperty("connected", false);
         const bool stopping = isStopRequested();
         raise("disconnected", !stopping && error != 0);
@@ -290,8 +311,10 @@ void ZiStreamDevice::readUntilEnd(int fd)
             n = ::read(fd, chunk.data(), chunk.size());
         while (n < 0 && errno == EINTR);
         if (n > 0) {
-            if (reading)
+            if (reading) {
+                countRead(n);
                 raise("threadedReadEvent", chunk.data(), static_cast<int>(n));
+            }
             continue;
         }
         if (n == 0 && m_kind == File) {
@@ -315,6 +338,12 @@ void ZiStreamDevice::releaseDescriptor()
     const int fd = m_fd.exchange(-1);
     if (fd >= 0)
         ::close(fd);
+}
+
+ZiString ZiStreamDevice::openFailure(int error) const
+{
+    const char* what = m_kind == TcpClient ? "cannot connect to " : "cannot open ";
+    return what + m_target + ": " + ziNet::errorText(error);
 }
 
 void ZiStreamDevice::debugFailure(const char* what, int error)

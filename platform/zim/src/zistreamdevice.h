@@ -13,7 +13,7 @@
 // chunk read (UDP: per datagram) while the device is open for reading. When the descriptor
 // ends (the peer closes, a cable is pulled, an error) it raises "disconnected" (withError) and
 // opens it again; "connected" () tells each opening. write() may be called from any thread
-// and fails while nothing is open.
+// and fails while nothing is open; "written" (data, size) tells what it wrote.
 //
 // Files are opened for writing with appending, so a log keeps what it held; read, a file is
 // followed as it grows. A UDP device opened ReadOnly receives on its address and port; opened
@@ -51,6 +51,8 @@ private:
     void readUntilEnd(int fd);
     bool pause(int msec);
     void releaseDescriptor();
+    // "cannot open /dev/ttyUSB0: No such file or directory"
+    ZiString openFailure(int error) const;
     void debugFailure(const char* what, int error);
 
     const Kind m_kind;

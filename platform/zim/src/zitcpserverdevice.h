@@ -5,44 +5,78 @@
 #include "ziwakesignal.h"
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 // A listening TCP device ("tcpserver:" host ":" port): every accepted client is part of it.
 // Its one thread listens, retrying every reconnect interval while the port cannot be had,
-// accepts clients and reads from all of them, raising "threadedReadEvent" (data, size) per
-// chunk from any client while the device is open for reading; write() sends to every client.
-// A client that goes, or stops reading for the send timeout, is dropped; "clients" (count)
-// tells each change of their number, and the property "localPort" the port listened on.
+// accepts clients, reads from all of them, raising "threadedReadEvent" (data, size) per chunk
+// from any client while the device is open for reading, and sends to them.
+//
+// write() only queues the data for every client and returns: each client has a queue of its
+// own, bounded by "queueLimit" (bytes, 1 MiB unless set), that the thread sends from without
+// ever waiting on a client, so one client that stops reading delays nobody else. A client
+// whose socket takes nothing for the send timeout while it has data queued is dropped, as is
+// one whose queue overflowed once it has sent what it holds (its stream would have a gap);
+// both are counted in droppedClients() and logged. A client that goes is dropped too;
+// "clients" (count) tells each change of their number, and the property "localPort" the
+// port listened on.
 class ZiTcpServerDevice : public ZiIODevice, private ZiThread {
 public:
+    static constexpr int defaultQueueLimit = 1 << 20;
+
     // Null when the path is not "tcpserver:" host ":" port.
     static ZiTcpServerDevice* create(const ZiString& devicePath);
     ~ZiTcpServerDevice() override;
 
     bool isListening() const { return m_listenFd.load() >= 0; }
-    int clientCount() const;
+    int clientCount() const { return m_clientCount.load(); }
+    // Clients dropped because they stopped reading or fell behind.
+    long long droppedClients() const { return m_droppedClients.load(); }
     int localPort() const { return m_localPort.load(); }
     // Milliseconds between attempts to open; the property "reconnectInterval", 1000 unless set.
     int reconnectInterval() const;
-    // Milliseconds a peer may stop reading before it is dropped; the property "sendTimeout",
-    // 5000 unless set; taken at each new connection.
+    // Milliseconds a client may take nothing before it is dropped; the property
+    // "sendTimeout", 5000 unless set.
     int sendTimeout() const;
+    // Bytes each client may have queued; the property "queueLimit", 1 MiB unless set, at
+    // least 1; taken at open().
+    int queueLimit() const { return m_queueLimit.load(); }
 
     bool open(int mode) override;
+    // Returns at once whatever the clients do: nothing waits on a client.
     void close() override;
-    // Sends to every client; returns 'size', or 0 while there is none.
+    // Queues the data for every client; returns 'size', or 0 while there is none.
     int write(const void* data, int size) override;
     using ZiIODevice::write;
     int read(void* data, int size) override;
 
 private:
+    using Chunk = std::shared_ptr<const std::vector<unsigned char>>;
+    struct Client {
+        int fd = -1;
+        // Guarded by m_clientsMutex; only the device's thread takes from the front.
+        std::deque<Chunk> queue;
+        std::size_t sentOfFront = 0;
+        std::size_t queuedBytes = 0;
+        std::int64_t lastProgressNs = 0;
+        bool overflowed = false;
+    };
+    enum class SendResult { Done, Blocked, Failed };
+
     ZiTcpServerDevice(const ZiString& devicePath, const ZiString& host, int port);
     void run() override;
     void stopRequested() override;
     void serve(int listenFd);
+    int nextDeadlineMs(std::int64_t now) const;
+    bool receiveFrom(Client& client, std::vector<unsigned char>& chunk, bool reading);
+    SendResult sendQueued(Client& client);
+    void dropLaggingClients();
     void acceptClient(int listenFd);
-    void dropClient(int fd);
+    void dropClient(Client* client, const char* reason);
     void dropAllClients();
     bool pause(int msec);
     void clientsChanged();
@@ -51,8 +85,14 @@ private:
     const int m_port;
     std::atomic<int> m_listenFd { -1 };
     std::atomic<int> m_localPort { 0 };
+    std::atomic<int> m_clientCount { 0 };
+    std::atomic<int> m_queueLimit { defaultQueueLimit };
+    std::atomic<long long> m_droppedClients { 0 };
     ZiWakeSignal m_wake;
-    // Guards the client list; writers hold it while they send.
+    // Tells the thread that write() queued data.
+    ZiWakeSignal m_queued;
+    // Guards the client list and every client's queue; never held across a send or receive.
+    // Only the device's thread adds or removes clients.
     mutable std::mutex m_clientsMutex;
-    std::vector<int> m_clients;
+    std::vector<std::unique_ptr<Client>> m_clients;
 };

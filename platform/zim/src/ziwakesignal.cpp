@@ -25,6 +25,13 @@ void ZiWakeSignal::wake()
         eventfd_write(m_fd, 1);
 }
 
+void ZiWakeSignal::clear()
+{
+    eventfd_t pending;
+    if (m_fd >= 0)
+        eventfd_read(m_fd, &pending);
+}
+
 void ZiWakeSignal::sleep(int msec) const
 {
     pollfd p { m_fd, POLLIN, 0 };

@@ -13,6 +13,8 @@ public:
     // Before the thread starts: makes the descriptor if need be and drops an earlier wake.
     void arm();
     void wake();
+    // Takes back the wakes so far, so that the descriptor polls as not readable again.
+    void clear();
     // Sleeps up to 'msec' (-1: without end) or until woken.
     void sleep(int msec) const;
     // -1 until armed.

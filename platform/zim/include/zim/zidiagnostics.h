@@ -17,8 +17,10 @@ class ZiDiagnosticsPrivate;
 ///                      the last data, or from start() before any), on the diagnostics' own
 ///                      thread;
 ///   "connected" ()     when data flows again after that, on the thread that brought it.
-/// The property "quality" follows: Unknown before any data, Good while data flows, Failure
-/// while silent.
+/// Its handler "dataWritten" (data, size), bound to a device's "written", counts what is
+/// written into the device as data that flows too, so that a device only written to is not
+/// silent while it is written to. The property "quality" follows: Unknown before any data,
+/// Good while data flows, Failure while silent.
 class ZIM_EXPORT ZiDiagnostics : public ZiObject, private ZiThread {
 public:
     /// The values are part of the registry of enum names.
@@ -54,11 +56,15 @@ public:
 
     /// Counts data that arrived; the handler of a device's "threadedReadEvent".
     void dataReceived(unsigned char* data, int size);
+    /// Counts data written into the device as flowing; the handler of a device's "written".
+    /// It does not add to bytes() and chunks(), which count what arrived.
+    void dataWritten(unsigned char* data, int size);
 
 private:
     void run() override;
     void stopRequested() override;
     void setQuality(Quality quality);
+    void dataFlowed();
     void reportSilence(std::int64_t spanNs);
 
     std::unique_ptr<ZiDiagnosticsPrivate> d;

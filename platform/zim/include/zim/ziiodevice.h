@@ -40,9 +40,29 @@ public:
     /// Reads at most 'size' bytes; returns how many were read, 0 at the end, or -1 on failure.
     virtual int read(void* data, int size);
 
+    /// Bytes the device has read so far, raised through "threadedReadEvent" or returned.
+    long long bytesRead() const;
+    /// Bytes written into the device so far.
+    long long bytesWritten() const;
+    /// The last failure to open the device or of the open device, as the operating system
+    /// tells it ("cannot open /dev/ttyUSB0: No such file or directory"); it stays after the
+    /// device recovers. Empty before any. Safe from any thread.
+    ZiString errorText() const;
+    /// True while the device has reached what it reads from or writes to: the file or port is
+    /// open, the peer connected, the server port listened on.
+    bool isReady() const;
+
 protected:
     /// Sets the mode a derived device is open in.
     void setMode(int mode);
+    /// Counts bytes a derived device read.
+    void countRead(long long bytes);
+    /// Counts bytes written into a derived device.
+    void countWritten(long long bytes);
+    /// Keeps the text of a failure; see errorText().
+    void setErrorText(const ZiString& text);
+    /// Tells whether a derived device has reached its file, port or peer; see isReady().
+    void setReady(bool ready);
     /// Sets NotOpen and returns the mode it replaced, in one step.
     int takeMode();
 

@@ -92,8 +92,13 @@ public:
 
     /// Bytes dropped so far: outside packets, or in packets that outgrew the buffer limit.
     long long droppedBytes() const;
+    /// Runs of bytes dropped so far: each stretch outside packets, and each packet that
+    /// outgrew the buffer limit.
+    long long droppedPackets() const;
     /// Packets raised so far.
     long long packetCount() const;
+    /// Writes fed in so far (chunks of a device, packets of a filter upstream).
+    long long writeCount() const;
     /// Bytes held for a packet not yet complete; never above the buffer limit after a write.
     int bufferedBytes() const;
 
