@@ -1,6 +1,7 @@
 #include "connection_editor_window.h"
 
 #include "connection_file.h"
+#include "packet_monitor.h"
 #include "ui_connection_editor_window.h"
 
 #include <q2zistring.h>
@@ -10,16 +11,22 @@
 #include <zim/zistringlist.h>
 #include <ziqt_connection_edit.h>
 
+#include <jov_blockview/block_item.h>
 #include <jov_blockview/block_view.h>
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -28,18 +35,31 @@ constexpr int refreshMs = 250;
 
 QString toQt(const ZiString& text) { return QString::fromLocal8Bit(text.data()); }
 
-QString stateOf(const ZiDiagnostics* diagnostics)
+QString flowText(ZiDiagnostics::Quality quality)
 {
-    if (!diagnostics)
-        return ConnectionEditorWindow::tr("not watched");
-    switch (diagnostics->quality()) {
+    switch (quality) {
     case ZiDiagnostics::Unknown:
         return ConnectionEditorWindow::tr("waiting for data");
     case ZiDiagnostics::Failure:
-        return ConnectionEditorWindow::tr("disconnected");
+        return ConnectionEditorWindow::tr("silent");
     default:
-        return ConnectionEditorWindow::tr("connected");
+        return ConnectionEditorWindow::tr("data flowing");
     }
+}
+
+QString deviceState(const ZiConnectionStatistics::Device& device)
+{
+    switch (device.state) {
+    case ZiConnectionStatistics::Closed:
+        return ConnectionEditorWindow::tr("closed");
+    case ZiConnectionStatistics::Opening:
+        return ConnectionEditorWindow::tr("opening");
+    case ZiConnectionStatistics::Failed:
+        return ConnectionEditorWindow::tr("failed");
+    case ZiConnectionStatistics::Open:
+        break;
+    }
+    return ConnectionEditorWindow::tr("open, %1").arg(flowText(device.quality));
 }
 }
 
@@ -54,8 +74,25 @@ ConnectionEditorWindow::ConnectionEditorWindow(QWidget* parent)
     m_editor->setWindowFlags(Qt::Widget);
     m_editor->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->hide();
     ui->splitter->insertWidget(0, m_editor);
-    ui->splitter->setStretchFactor(0, 4);
+    // Below the editor: the figures of the running connection beside the packets of the part
+    // selected among them (or in the diagram), both high enough to read at the start.
+    auto* lower = new QSplitter(Qt::Horizontal, ui->splitter);
+    lower->addWidget(ui->tableStatus);
+    m_monitor = new PacketMonitor(lower);
+    lower->addWidget(m_monitor);
+    lower->setSizes({ 560, 540 });
+    ui->splitter->setStretchFactor(0, 3);
     ui->splitter->setStretchFactor(1, 1);
+    ui->splitter->setSizes({ 620, 300 });
+    QHeaderView* header = ui->tableStatus->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setStretchLastSection(true);
+    ui->tableStatus->verticalHeader()->setDefaultSectionSize(
+        ui->tableStatus->fontMetrics().height() + 6);
+    connect(ui->tableStatus, &QTableWidget::itemSelectionChanged, this,
+        &ConnectionEditorWindow::watchSelectedRow);
+    connect(view()->scene(), &QGraphicsScene::selectionChanged, this,
+        &ConnectionEditorWindow::selectBlockRow);
     m_editor->setName(tr("connection"));
     m_refresh->setInterval(refreshMs);
     connect(m_refresh, &QTimer::timeout, this, &ConnectionEditorWindow::refreshStatus);
@@ -78,8 +115,10 @@ void ConnectionEditorWindow::addEditActions()
 {
     // The editor's own actions, so that the menu and the keys walk the same history; here
     // the keys work anywhere in the window.
-    for (const char* name : { "actionUndo", "actionRedo" }) {
-        auto* action = m_editor->findChild<QAction*>(QLatin1String(name));
+    m_undo = m_editor->findChild<QAction*>(QStringLiteral("actionUndo"));
+    m_redo = m_editor->findChild<QAction*>(QStringLiteral("actionRedo"));
+    for (QAction* action : { m_undo, m_redo }) {
+        m_editor->removeAction(action); // one owner of the keys: the window
         action->setShortcutContext(Qt::WindowShortcut);
         ui->menuEdit->insertAction(ui->actionFit, action);
     }
@@ -149,6 +188,10 @@ void ConnectionEditorWindow::newConnection()
 ConnectionEditorWindow::~ConnectionEditorWindow()
 {
     stop();
+    // The children go after this destructor and report their selection's end as they go: no
+    // slot of this half-destroyed window may run then.
+    disconnect(view()->scene(), nullptr, this, nullptr);
+    disconnect(ui->tableStatus, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -225,6 +268,8 @@ void ConnectionEditorWindow::run()
     m_running->start();
     setRunning(true);
     refreshStatus();
+    selectBlockRow();
+    watchSelectedRow();
 }
 
 void ConnectionEditorWindow::stop()
@@ -233,8 +278,11 @@ void ConnectionEditorWindow::stop()
         return;
     m_running->stop();
     refreshStatus(); // the last figures stay in the table
+    m_monitor->watch(nullptr, QString());
+    m_marks.clear();
     delete m_running;
     m_running = nullptr;
+    m_keys.clear();
     setRunning(false);
 }
 
@@ -242,6 +290,13 @@ void ConnectionEditorWindow::setRunning(bool running)
 {
     // The diagram is not edited while it runs, so that what is shown is what runs.
     m_editor->setEnabled(!running);
+    if (running) {
+        // Out of the menu, the actions are out of reach of their keys too.
+        ui->menuEdit->removeAction(m_undo);
+        ui->menuEdit->removeAction(m_redo);
+    } else if (!ui->menuEdit->actions().contains(m_undo)) {
+        ui->menuEdit->insertActions(ui->menuEdit->actions().value(0), { m_undo, m_redo });
+    }
     ui->actionRun->setEnabled(!running);
     ui->actionStop->setEnabled(running);
     ui->actionOpen->setEnabled(!running);
@@ -251,37 +306,100 @@ void ConnectionEditorWindow::setRunning(bool running)
         m_refresh->stop();
 }
 
-void ConnectionEditorWindow::addStatusRow(
-    const QString& name, const QString& kind, const QString& state, const QString& passed)
+void ConnectionEditorWindow::setStatusRows(const QList<QStringList>& rows)
 {
-    const int row = ui->tableStatus->rowCount();
-    ui->tableStatus->insertRow(row);
-    const QStringList texts { name, kind, state, passed };
-    for (int column = 0; column < texts.size(); ++column)
-        ui->tableStatus->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+    // Updated in place, so that the selected row (the one the monitor shows) stays selected.
+    QTableWidget* table = ui->tableStatus;
+    if (table->rowCount() != rows.size())
+        table->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row)
+        for (int column = 0; column < rows.at(row).size(); ++column) {
+            const QString& text = rows.at(row).at(column);
+            QTableWidgetItem* item = table->item(row, column);
+            if (!item)
+                table->setItem(row, column, new QTableWidgetItem(text));
+            else if (item->text() != text)
+                item->setText(text);
+        }
 }
 
 void ConnectionEditorWindow::refreshStatus()
 {
     if (!m_running)
         return;
-    ui->tableStatus->setRowCount(0);
-    for (const ZiString& path : m_running->devicePaths()) {
-        ZiIODevice* device = m_running->device(path);
-        const ZiString name = m_running->deviceNames.key(device);
-        const ZiDiagnostics* diagnostics = m_running->diagnostics.value(device);
-        QString state = stateOf(diagnostics);
-        if (device && !device->isOpen())
-            state += tr(", not open");
-        addStatusRow(toQt(name.isEmpty() ? path : name), tr("device %1").arg(toQt(path)), state,
-            tr("%1 bytes").arg(diagnostics ? diagnostics->bytes() : 0));
+    const ZiConnectionStatistics statistics = m_running->statistics();
+    // The first column holds the key that finds the part again: "d:" path, "f:" or "s:" name.
+    QList<QStringList> rows;
+    for (const auto& device : statistics.devices)
+        rows.append({ toQt(device.name.isEmpty() ? device.path : device.name),
+            tr("device %1").arg(toQt(device.path)), deviceState(device),
+            tr("%1 bytes").arg(device.bytesRead), tr("%1 bytes").arg(device.bytesWritten),
+            toQt(device.error) });
+    for (const auto& filter : statistics.filters)
+        rows.append({ toQt(filter.name), tr("filter"), flowText(filter.quality),
+            tr("%1 chunks").arg(filter.packetsIn), tr("%1 packets").arg(filter.packetsOut),
+            filter.packetsDropped
+                ? tr("%1 dropped (%2 bytes)").arg(filter.packetsDropped).arg(filter.bytesDropped)
+                : QString() });
+    for (const auto& sender : statistics.senders)
+        rows.append({ toQt(sender.name), tr("sender to %1").arg(toQt(sender.target)),
+            statistics.running ? tr("running") : tr("stopped"), QString(),
+            tr("%1 times").arg(sender.sent), QString() });
+    setStatusRows(rows);
+    m_keys.clear();
+    for (const auto& device : statistics.devices)
+        m_keys.append(QStringLiteral("d:") + toQt(device.path));
+    for (const auto& filter : statistics.filters)
+        m_keys.append(QStringLiteral("f:") + toQt(filter.name));
+    for (const auto& sender : statistics.senders)
+        m_keys.append(QStringLiteral("s:") + toQt(sender.name));
+    m_marks.update(view(), statistics, QDateTime::currentMSecsSinceEpoch());
+}
+
+BlockView* ConnectionEditorWindow::view() const
+{
+    return m_editor->findChild<BlockView*>(QStringLiteral("blockView"));
+}
+
+QString ConnectionEditorWindow::keyOfBlock(const BlockItem* block)
+{
+    const auto text = [block](const char* name) {
+        return block->propertyByName(QLatin1String(name)).value.toString();
+    };
+    switch (block->propertyByName(QStringLiteral("__type")).value.toInt()) {
+    case 1:
+        return QStringLiteral("d:") + text("device");
+    case 2:
+        return QStringLiteral("f:") + text("name");
+    case 3:
+        return QStringLiteral("s:") + text("name");
+    default:
+        return QString();
     }
-    for (const ZiString& name : m_running->filterNames()) {
-        ZiPacketExtractor* filter = m_running->filter(name);
-        const ZiDiagnostics* diagnostics = m_running->diagnostics.value(filter);
-        addStatusRow(toQt(name), tr("filter"), stateOf(diagnostics),
-            tr("%1 packets").arg(filter ? filter->packetCount() : 0));
-    }
+}
+
+void ConnectionEditorWindow::selectBlockRow()
+{
+    const QList<BlockItem*> selected = view()->selectedBlocks();
+    if (!m_running || selected.size() != 1)
+        return;
+    const int row = int(m_keys.indexOf(keyOfBlock(selected.first())));
+    if (row >= 0)
+        ui->tableStatus->selectRow(row);
+}
+
+void ConnectionEditorWindow::watchSelectedRow()
+{
+    const QList<QTableWidgetItem*> selected = ui->tableStatus->selectedItems();
+    const int row = selected.isEmpty() ? -1 : selected.first()->row();
+    const QString key = m_running ? m_keys.value(row) : QString();
+    ZiObject* source = nullptr;
+    const ZiString name = Q2ZiString(key.mid(2));
+    if (key.startsWith(QLatin1String("d:")))
+        source = m_running->device(name);
+    else if (key.startsWith(QLatin1String("f:")))
+        source = m_running->filter(name);
+    m_monitor->watch(source, source ? ui->tableStatus->item(row, 0)->text() : QString());
 }
 
 void ConnectionEditorWindow::on_actionNew_triggered()

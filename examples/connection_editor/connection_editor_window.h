@@ -1,8 +1,15 @@
 #pragma once
 
-#include <QMainWindow>
+#include "block_state_marks.h"
 
+#include <QMainWindow>
+#include <QStringList>
+
+class BlockItem;
+class BlockView;
 class ConnectionEdit;
+class PacketMonitor;
+class QAction;
 class QTimer;
 class Ui_ConnectionEditorWindow;
 class ZiConnection;
@@ -11,7 +18,8 @@ class ZiConnection;
 // device and filter while the edited connection runs. Connections are stored in text files
 // that hold the configuration text and the diagram (ConnectionFile); binary files of the first
 // layout still open. The title marks unsaved changes, and New, Open, Clear and closing ask
-// before they drop them.
+// before they drop them. While the connection runs, each block shows what its part does, and
+// the monitor pane shows the packets of the part selected in the table or the diagram.
 class ConnectionEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -48,6 +56,8 @@ private slots:
     void on_actionFit_triggered();
     void clearDiagram();
     void updateModified();
+    void selectBlockRow();
+    void watchSelectedRow();
 
 private:
     void setPath(const QString& path);
@@ -58,14 +68,21 @@ private:
     bool mayDropChanges();
     bool saveOrAsk();
     void markSaved();
-    void addStatusRow(
-        const QString& name, const QString& kind, const QString& state, const QString& passed);
+    void setStatusRows(const QList<QStringList>& rows);
+    BlockView* view() const;
+    static QString keyOfBlock(const BlockItem* block);
 
     Ui_ConnectionEditorWindow* ui;
     ConnectionEdit* m_editor;
     ZiConnection* m_running = nullptr;
     QTimer* m_refresh;
     QString m_path;
+    PacketMonitor* m_monitor = nullptr;
+    BlockStateMarks m_marks;
+    // The part of each row of the status table ("d:" path, "f:" or "s:" name).
+    QStringList m_keys;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
     // The connection's name was edited since the last save (it is no edit of the diagram).
     bool m_nameEdited = false;
 };

@@ -1,5 +1,6 @@
 #include "connection_editor_window.h"
 #include "connection_file.h"
+#include "packet_monitor.h"
 
 #include <q2zistring.h>
 #include <ziqt_connection_edit.h>
@@ -224,7 +225,10 @@ void TestConnectionEditorWindow::runningPassesDataAndShowsIt()
         block->addProperty(PropertyStorage::Property("disconnectTimeout", QString(), 60000.0, 0));
     link(view, in, "read", lines, "in");
     link(view, lines, "out", out, "write");
+    // A device that cannot open shows why on its block.
+    DeviceItem* lost = edit->addDevice("lost", dir.filePath("no/such/folder/x.log") + "|wo");
     edit->recreateConnection();
+    lines->setSelected(true); // the monitor shows the part selected when the run starts
 
     window.run();
     QVERIFY(window.running());
@@ -242,16 +246,46 @@ void TestConnectionEditorWindow::runningPassesDataAndShowsIt()
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(output).size(), qint64(14), 5000);
     auto* table = window.findChild<QTableWidget*>("tableStatus");
     QTRY_VERIFY_WITH_TIMEOUT(
-        tableText(table).contains("lines | filter | connected | 3 packets"), 5000);
+        tableText(table).contains(
+            QRegularExpression("lines \\| filter \\| data flowing \\| \\d+ chunks \\| 3 packets")),
+        5000);
     QVERIFY2(tableText(table).contains("in | device " + input), qPrintable(tableText(table)));
+    QVERIFY2(tableText(table).contains(QRegularExpression("out \\| device .* \\| 14 bytes \\|")),
+        qPrintable(tableText(table)));
+    QTRY_COMPARE(lines->toolTip(), QString("data flowing"));
+    QTRY_VERIFY_WITH_TIMEOUT(lost->toolTip().startsWith("error: "), 5000);
+    QVERIFY2(lost->toolTip().contains("No such file or directory"), qPrintable(lost->toolTip()));
+    QTRY_COMPARE_WITH_TIMEOUT(lines->toolTip(), QString("silent"), 5000);
+
+    // The monitor: the packets of the selected part, paused, cleared, and never more than its
+    // limit of rows however much comes.
+    auto* monitor = window.findChild<PacketMonitor*>("packetMonitor");
+    QTRY_COMPARE(monitor->table()->rowCount(), 3);
+    QCOMPARE(monitor->table()->item(0, 1)->text(), QString("4"));
+    QCOMPARE(monitor->table()->item(0, 2)->text(), QString("6f 6e 65 0a"));
+    QCOMPARE(monitor->table()->item(2, 3)->text(), QString("three."));
+    monitor->setPaused(true);
+    QVERIFY(source.open(QIODevice::Append));
+    for (int i = 0; i < 700; ++i)
+        source.write(QByteArray::number(i) + "\n");
+    source.close();
+    QTRY_VERIFY_WITH_TIMEOUT(tableText(table).contains("703 packets"), 5000);
+    QTest::qWait(250);
+    QCOMPARE(monitor->table()->rowCount(), 3);
+    monitor->clear();
+    QCOMPARE(monitor->table()->rowCount(), 0);
+    monitor->setPaused(false);
+    QTRY_COMPARE(monitor->table()->rowCount(), PacketMonitor::rowLimit);
+    QCOMPARE(monitor->table()->item(PacketMonitor::rowLimit - 1, 3)->text(), QString("699."));
 
     window.stop();
     QVERIFY(!window.running());
     QVERIFY(edit->isEnabled());
     QFile result(output);
     QVERIFY(result.open(QIODevice::ReadOnly));
-    QCOMPARE(result.readAll(), QByteArray("one\ntwo\nthree\n"));
-    QVERIFY(tableText(table).contains("3 packets")); // the last figures stay
+    QVERIFY(result.readAll().startsWith("one\ntwo\nthree\n0\n"));
+    QVERIFY(tableText(table).contains("703 packets")); // the last figures stay
+    QVERIFY(lines->toolTip().isEmpty());
 }
 
 // The samples shipped beside the example (the README's screenshot shows them) hold the same
