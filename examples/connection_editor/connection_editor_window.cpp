@@ -80,7 +80,7 @@ ConnectionEditorWindow::ConnectionEditorWindow(QWidget* parent)
     lower->addWidget(ui->tableStatus);
     m_monitor = new PacketMonitor(lower);
     lower->addWidget(m_monitor);
-    lower->setSizes({ 560, 540 });
+    lower->setSizes({ 780, 320 });
     ui->splitter->setStretchFactor(0, 3);
     ui->splitter->setStretchFactor(1, 1);
     ui->splitter->setSizes({ 620, 300 });
@@ -316,10 +316,14 @@ void ConnectionEditorWindow::setStatusRows(const QList<QStringList>& rows)
         for (int column = 0; column < rows.at(row).size(); ++column) {
             const QString& text = rows.at(row).at(column);
             QTableWidgetItem* item = table->item(row, column);
-            if (!item)
-                table->setItem(row, column, new QTableWidgetItem(text));
-            else if (item->text() != text)
+            if (!item) {
+                item = new QTableWidgetItem;
+                table->setItem(row, column, item);
+            }
+            if (item->text() != text) {
                 item->setText(text);
+                item->setToolTip(text); // for a text the column's width cuts
+            }
         }
 }
 

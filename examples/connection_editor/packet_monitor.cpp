@@ -45,12 +45,15 @@ PacketMonitor::PacketMonitor(QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setColumnWidth(2, m_table->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 48);
+    m_table->setColumnWidth(2, m_table->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 36);
     QFont fixed = m_table->font();
     fixed.setFamily(QStringLiteral("monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
     m_table->setFont(fixed);
 
+    // The hint must not widen the pane at the table's cost.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setWordWrap(true);
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_title, 1);
     bar->addWidget(m_pause);
@@ -79,8 +82,8 @@ void PacketMonitor::watch(ZiObject* source, const QString& title)
             m_tap.reset();
     }
     m_title->setText(m_tap ? tr("Packets of %1").arg(title)
-                           : tr("Select a device or filter of the running connection to see "
-                                "its packets."));
+                           : tr("Select a device or filter of the running connection in the "
+                                "table to see its packets."));
     if (m_tap)
         m_poll->start();
     else
