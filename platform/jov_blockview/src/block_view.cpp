@@ -99,6 +99,13 @@ BlockView::BlockView(QWidget* parent)
     viewport()->setMouseTracking(true);
     d->miniMap = new BlockMiniMap(this);
     d->undoStack = new QUndoStack(this);
+    // A host's undo while a bus is drawn or a bus point dragged may take away what they hang
+    // on: they are given up.
+    connect(d->undoStack, &QUndoStack::indexChanged, this, [this] {
+        cancelBus();
+        d->grab = BlockViewPrivate::BusPointGrab();
+        setHighlightedPin(nullptr);
+    });
     connect(scene, &QGraphicsScene::changed, this, [this] {
         growSceneRect();
         d->miniMap->update();

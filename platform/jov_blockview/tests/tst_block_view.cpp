@@ -536,6 +536,21 @@ void TestBlockView::undoStackLifecycle()
     QCOMPARE(stack->count(), 1);
     QVERIFY(!stack->canRedo());
 
+    // An undo or redo from elsewhere while a bus is drawn from a block it takes away gives
+    // the bus up.
+    QVERIFY(m_view->removeItems({ m_b }, "remove b"));
+    stack->undo();
+    QTest::mousePress(m_view->viewport(), Qt::LeftButton, {}, pinPoint(m_b, "in"));
+    QTest::mouseMove(m_view->viewport(), viewPoint(QPointF(60, 80)));
+    stack->redo(); // b goes again, with the pin the bus hangs on
+    QVERIFY(!m_b->scene());
+    QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, {}, viewPoint(QPointF(60, 80)));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, pinPoint(m_a, "in"));
+    QVERIFY(m_view->buses().isEmpty()); // the click started a new bus instead
+    QTest::keyClick(m_view, Qt::Key_Escape);
+    stack->undo();
+    QCOMPARE(stack->count(), 2);
+
     // Removed blocks live on in the stack until it forgets them.
     QVERIFY(m_view->removeItems({ m_b }, "remove b"));
     QPointer<BlockItem> removed(m_b);
