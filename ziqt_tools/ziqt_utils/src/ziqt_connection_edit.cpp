@@ -143,12 +143,12 @@ public:
     void readBlocks(QDataStream& stream);
     void replaceConnection(const QString& name);
     void showConfiguration(const QString& text);
-    void addFilters();
+    void addFilters(const QList<BlockItem*>& devices);
     // Adds the filters reached from one device's "read" pin through these buses.
     void walkFilters(QList<BlockBusItem*> work);
     // The filter the bus feeds once it is configured in the connection, or null.
     FilterItem* addFilterAt(BlockBusItem* bus);
-    void addChannelsAndSenders();
+    void addChannelsAndSenders(const QList<BlockItem*>& devices);
     void addWriterAt(BlockBusItem* bus);
     ZiDiagnostics* diagnosticsOf(ZiIODevice* device) const;
 
@@ -315,8 +315,10 @@ void ConnectionEdit::recreateConnection()
         return;
     d->ui.blockView->reconnectAll();
     d->replaceConnection(d->ui.lineName->text());
-    d->addFilters();
-    d->addChannelsAndSenders();
+    // Both phases walk the same devices; in a large diagram each walk over the blocks costs.
+    const QList<BlockItem*> devices = d->ui.blockView->allByType(Device);
+    d->addFilters(devices);
+    d->addChannelsAndSenders(devices);
     d->showConfiguration(configuration());
 }
 
@@ -352,9 +354,9 @@ void ConnectionEditPrivate::showConfiguration(const QString& text)
     shownRevision = document->revision();
 }
 
-void ConnectionEditPrivate::addFilters()
+void ConnectionEditPrivate::addFilters(const QList<BlockItem*>& devices)
 {
-    for (BlockItem* block : ui.blockView->allByType(Device)) {
+    for (BlockItem* block : devices) {
         auto* device = qobject_cast<DeviceItem*>(block);
         if (!device || !isDeviceMode(device->mode()))
             continue;
@@ -416,9 +418,9 @@ FilterItem* ConnectionEditPrivate::addFilterAt(BlockBusItem* bus)
     return filter;
 }
 
-void ConnectionEditPrivate::addChannelsAndSenders()
+void ConnectionEditPrivate::addChannelsAndSenders(const QList<BlockItem*>& devices)
 {
-    for (BlockItem* device : ui.blockView->allByType(Device))
+    for (BlockItem* device : devices)
         for (BlockBusItem* bus : busesAtPin(device, QStringLiteral("write")))
             addWriterAt(bus);
 }
