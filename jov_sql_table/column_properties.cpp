@@ -1,10 +1,10 @@
 #include "column_properties.h"
 
 #include "sql_database.h"
+#include "sql_table_record.h"
 
 #include <QSqlDatabase>
 #include <QSqlField>
-#include <QSqlIndex>
 #include <QSqlRecord>
 
 ColumnProperties::ColumnProperties(const QString& table, const QString& typeName,
@@ -105,9 +105,8 @@ ColumnProperties ColumnProperties::fromField(
 
 QList<ColumnProperties> ColumnProperties::fromTable(const QSqlDatabase& db, const QString& table)
 {
-    const QSqlRecord record = db.record(table);
-    const QSqlIndex primaryIndex = db.primaryIndex(table);
-    const QString primaryKeyName = primaryIndex.isEmpty() ? QString() : primaryIndex.fieldName(0);
+    const QSqlRecord record = SQLTableRecord::fields(db, table);
+    const QString primaryKeyName = SQLTableRecord::primaryKey(db, table);
     QList<ColumnProperties> columns;
     columns.reserve(record.count());
     for (int i = 0; i < record.count(); ++i)

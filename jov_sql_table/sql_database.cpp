@@ -114,10 +114,33 @@ const QSet<QString>& reservedWords()
     return words;
 }
 
-bool isPlainIdentifier(const QString& name)
+// Words that PostgreSQL reserves beyond those above.
+const QSet<QString>& postgreSqlReservedWords()
+{
+    static const QSet<QString> words = [] {
+        static const char* const list[] = { "ANALYSE", "ARRAY", "ASYMMETRIC", "AUTHORIZATION",
+            "CONCURRENTLY", "CURRENT_CATALOG", "CURRENT_SCHEMA", "DO", "FREEZE", "ILIKE", "LATERAL",
+            "NATURAL", "ONLY", "OVERLAPS", "PLACING", "SESSION_USER", "SIMILAR", "SOME",
+            "SYMMETRIC", "SYSTEM_USER", "TABLESAMPLE", "USER", "VARIADIC", "VERBOSE" };
+        QSet<QString> set;
+        for (const char* word : list)
+            set.insert(QLatin1String(word));
+        return set;
+    }();
+    return words;
+}
+
+// PostgreSQL folds a name without quotes to lower case: only a lower-case name is plain there.
+bool isPlainIdentifier(const QString& name, QSqlDriver::DbmsType dbms)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch() && !reservedWords().contains(name.toUpper());
+    static const QRegularExpression lowerCase(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    const bool postgreSql = dbms == QSqlDriver::PostgreSQL;
+    if (!(postgreSql ? lowerCase : plain).match(name).hasMatch())
+        return false;
+    const QString upper = name.toUpper();
+    return !reservedWords().contains(upper)
+        && !(postgreSql && postgreSqlReservedWords().contains(upper));
 }
 
 // Standard quoting: the quote character doubled inside, the whole name in quotes.
@@ -128,14 +151,12 @@ QString quotedWith(const QString& name, QChar quote)
     return quote + inner + quote;
 }
 
-bool containsQuoteCharacter(const QString& name)
+QSqlDriver::DbmsType dbmsOf(const QString& connectionName)
 {
-    for (const QChar c : name) {
-        if (c == QLatin1Char('`') || c == QLatin1Char('"') || c == QLatin1Char('[')
-            || c == QLatin1Char(']'))
-            return true;
-    }
-    return false;
+    if (!QSqlDatabase::contains(connectionName))
+        return QSqlDriver::UnknownDbms;
+    const QSqlDriver* driver = QSqlDatabase::database(connectionName, false).driver();
+    return driver ? driver->dbmsType() : QSqlDriver::UnknownDbms;
 }
 
 } // namespace
@@ -177,18 +198,13 @@ QVariant SQLDatabase::exactValue(const QSqlField& field, const QVariant& value)
 
 QString SQLDatabase::identifier(const QString& name, const QString& connectionName)
 {
-    if (isPlainIdentifier(name))
+    const QSqlDriver::DbmsType dbms = dbmsOf(connectionName);
+    if (isPlainIdentifier(name, dbms))
         return name;
-    const QSqlDriver* driver = QSqlDatabase::contains(connectionName)
-        ? QSqlDatabase::database(connectionName, false).driver()
-        : nullptr;
-    const bool mysql = driver && driver->dbmsType() == QSqlDriver::MySqlServer;
-    // The drivers pass a name through that already starts or ends like a quoted one, and Qt's
-    // MySQL driver doubles no backtick inside: such a name could close the quotes and go on as
-    // SQL. It is quoted here instead, with the quote character doubled inside.
-    if (!driver || containsQuoteCharacter(name))
-        return quotedWith(name, mysql ? QLatin1Char('`') : QLatin1Char('"'));
-    return driver->escapeIdentifier(name, QSqlDriver::TableName);
+    // One name, quoted whole: the drivers' escapeIdentifier splits a name at its dots into
+    // database (or schema) and table, which would address another database's table. It also
+    // passes a name through that already starts or ends like a quoted one.
+    return quotedWith(name, dbms == QSqlDriver::MySqlServer ? QLatin1Char('`') : QLatin1Char('"'));
 }
 
 bool SQLDatabase::hasTable(const QSqlDatabase& db, const QString& table)

@@ -25,8 +25,9 @@ public:
     /// the table widget's cells show them (a DECIMAL with every digit); empty when the query fails.
     static ColumnProperties::RelationValues getColumnValues(const QString& table,
         const QString& key, const QString& display, const QString& connectionName);
-    /// A table or column name as SQL: plain identifiers as they are, others quoted through the
-    /// driver's escapeIdentifier.
+    /// A table or column name as SQL: plain identifiers as they are, any other name quoted whole
+    /// as one identifier (a dot stays part of the name), in the quotes of the connection's
+    /// driver. On PostgreSQL a name with upper-case letters is not plain.
     static QString identifier(const QString& name, const QString& connectionName);
     /// A value of a query run with QSql::HighPrecision, as every other query gives it, except
     /// that a DECIMAL keeps the exact text Qt's MySQL driver gives for it: floating fields come

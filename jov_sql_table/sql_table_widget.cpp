@@ -8,6 +8,7 @@
 #include "sql_new_edit.h"
 #include "sql_query_model.h"
 #include "sql_script.h"
+#include "sql_table_record.h"
 #include "sql_uni_edit.h"
 #include "ui_sql_table_widget.h"
 
@@ -944,7 +945,8 @@ void SQLTableWidget::column_triggered(bool on)
 
 QString SQLTableWidget::getColumnType(const QString& table, const QString& column) const
 {
-    const QSqlRecord record = QSqlDatabase::database(d->connectionName, true).record(table);
+    const QSqlRecord record
+        = SQLTableRecord::fields(QSqlDatabase::database(d->connectionName, true), table);
     // QSqlRecord::indexOf ignores letter case; the column must match exactly.
     for (int i = 0; i < record.count(); ++i) {
         if (record.fieldName(i) == column)
@@ -955,7 +957,8 @@ QString SQLTableWidget::getColumnType(const QString& table, const QString& colum
 
 QStringList SQLTableWidget::getTableColumns(const QString& table) const
 {
-    const QSqlRecord record = QSqlDatabase::database(d->connectionName, true).record(table);
+    const QSqlRecord record
+        = SQLTableRecord::fields(QSqlDatabase::database(d->connectionName, true), table);
     QStringList names;
     names.reserve(record.count());
     for (int i = 0; i < record.count(); ++i)

@@ -67,6 +67,15 @@ private:
     std::unique_ptr<QWidget> form;
 
     bool isSqlite() const { return !test->isMariaDB(); }
+    // A database or schema made for one case and dropped again in cleanup().
+    QString dropAtCleanup;
+
+    // A name quoted whole as the row's driver quotes it, for fixtures that need such names.
+    QString quotedName(const QString& name) const
+    {
+        const QChar quote = test->isMariaDB() ? QLatin1Char('`') : QLatin1Char('"');
+        return quote + name + quote;
+    }
 
     // Runs statements in order; returns an empty text or the first error.
     QString run(const QStringList& statements) const
@@ -153,6 +162,9 @@ private slots:
     {
         form.reset();
         widget.reset();
+        if (test && !dropAtCleanup.isEmpty())
+            QSqlQuery(test->db()).exec(dropAtCleanup);
+        dropAtCleanup.clear();
         for (const QString& name : QStringList {
                  QStringLiteral("garage"), QLatin1String(QSqlDatabase::defaultConnection) })
             QSqlDatabase::removeDatabase(name);
@@ -197,6 +209,8 @@ private slots:
     void propertyOrder();
     void doublesShownExactly_data();
     void doublesShownExactly();
+    void ownTableOnly_data();
+    void ownTableOnly();
     void formAndIcons();
 };
 
@@ -916,6 +930,84 @@ void TestSqlTableWidget::doublesShownExactly()
             texts.append(list->itemText(i));
         QCOMPARE(texts, values);
     }
+}
+
+void TestSqlTableWidget::ownTableOnly_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::addColumn<QString>("kind");
+    for (const QString& name : TestDatabase::drivers()) {
+        QTest::addRow("%s: dotted name beside another database's table", qPrintable(name))
+            << name << QStringLiteral("dotted");
+        // SQLite reads names in any letter case: it cannot hold both tables.
+        if (name != QLatin1String("QSQLITE"))
+            QTest::addRow("%s: mixed-case name beside a lower-case one", qPrintable(name))
+                << name << QStringLiteral("mixed case");
+    }
+}
+
+// A table whose name the driver would read as another table: the widget shows, filters, edits
+// and removes its own rows only, and the other table keeps its rows as they were.
+void TestSqlTableWidget::ownTableOnly()
+{
+    QFETCH(QString, kind);
+    CHECKED(openDriver());
+    QString table = QStringLiteral("MixedCase");
+    QString other = QStringLiteral("mixedcase");
+    QStringList setUp;
+    if (kind == QLatin1String("dotted")) {
+        QString space = QStringLiteral("Other");
+        if (isSqlite()) {
+            setUp.append(QStringLiteral("ATTACH DATABASE '%1' AS Other")
+                             .arg(test->filePath(QStringLiteral("other.sqlite"))));
+        } else if (test->isMariaDB()) {
+            // Databases are shared by the whole server: this one is the case's own.
+            space = TestDatabase::column(test->db(), QStringLiteral("SELECT DATABASE()")).value(0)
+                + QStringLiteral("_other");
+            setUp.append(QStringLiteral("CREATE DATABASE ") + space);
+            dropAtCleanup = QStringLiteral("DROP DATABASE IF EXISTS ") + space;
+        } else {
+            setUp.append(QStringLiteral("CREATE SCHEMA \"Other\""));
+        }
+        table = space + QStringLiteral(".Victim");
+        other = quotedName(space) + QStringLiteral(".Victim");
+    } else {
+        other = quotedName(other);
+    }
+    const QString own = quotedName(table);
+    setUp += {
+        QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(32))").arg(own),
+        QStringLiteral("INSERT INTO %1 VALUES (1,'own one'),(2,'own two')").arg(own),
+        QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(32))").arg(other),
+        QStringLiteral("INSERT INTO %1 VALUES (1,'theirs'),(2,'theirs'),(3,'theirs')").arg(other)
+    };
+    const QString failed = run(setUp);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString otherRows = QStringLiteral("SELECT name FROM %1 ORDER BY id").arg(other);
+    const QStringList theirs(3, QStringLiteral("theirs"));
+
+    CHECKED(showWidget(table));
+    QCOMPARE(widget->findChild<QStackedWidget*>()->currentIndex(), 1);
+    QVERIFY2(!model()->lastError().isValid(), qPrintable(model()->lastError().text()));
+    QCOMPARE(ids(model()), QList<int>({ 1, 2 }));
+    QCOMPARE(model()->index(0, 1).data().toString(), QStringLiteral("own one"));
+
+    setFilter(1, 2, QStringLiteral("two"));
+    QCOMPARE(ids(model()), QList<int>({ 2 }));
+    setFilter(1, 2, QString());
+    QCOMPARE(ids(model()), QList<int>({ 1, 2 }));
+
+    QVERIFY(model()->setData(model()->index(0, 1), QStringLiteral("edited"), Qt::EditRole));
+    QCOMPARE(TestDatabase::column(
+                 test->db(), QStringLiteral("SELECT name FROM %1 ORDER BY id").arg(own)),
+        QStringList({ QStringLiteral("edited"), QStringLiteral("own two") }));
+    QCOMPARE(TestDatabase::column(test->db(), otherRows), theirs);
+
+    widget->tableView()->selectionModel()->select(
+        model()->index(1, 0), QItemSelectionModel::Select);
+    QVERIFY(QMetaObject::invokeMethod(widget.get(), "del_triggered"));
+    QCOMPARE(ids(model()), QList<int>({ 1 }));
+    QCOMPARE(TestDatabase::column(test->db(), otherRows), theirs);
 }
 
 void TestSqlTableWidget::formAndIcons()
