@@ -33,7 +33,10 @@ TestDatabase::~TestDatabase()
     if (QSqlDatabase::contains(m_adminConnectionName)) {
         {
             QSqlDatabase admin = QSqlDatabase::database(m_adminConnectionName);
-            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_databaseName);
+            // PostgreSQL refuses to drop a database that a leaked connection still uses.
+            const QString force = isPostgreSQL() ? QStringLiteral(" WITH (FORCE)") : QString();
+            QSqlQuery(admin).exec(
+                QStringLiteral("DROP DATABASE IF EXISTS ") + m_databaseName + force);
         }
         QSqlDatabase::removeDatabase(m_adminConnectionName);
     }
@@ -44,13 +47,34 @@ QString TestDatabase::mariaDBSetting(const char* name)
     return qEnvironmentVariable((QByteArray("ZI_TEST_MYSQL_") + name).constData());
 }
 
+QString TestDatabase::postgreSQLSetting(const char* name)
+{
+    return qEnvironmentVariable((QByteArray("ZI_TEST_PSQL_") + name).constData());
+}
+
+QString TestDatabase::postgreSQLProgram(const QString& name)
+{
+    const QString dir = postgreSQLSetting("BINDIR");
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(name);
+}
+
+QString TestDatabase::setting(const char* name) const
+{
+    return isPostgreSQL() ? postgreSQLSetting(name) : mariaDBSetting(name);
+}
+
+QString TestDatabase::serverLabel() const
+{
+    return isPostgreSQL() ? QStringLiteral("PostgreSQL") : QStringLiteral("MariaDB");
+}
+
 bool TestDatabase::open()
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary directory");
         return false;
     }
-    return isMariaDB() ? openMariaDB() : openSQLite();
+    return isSQLite() ? openSQLite() : openServer();
 }
 
 bool TestDatabase::openSQLite()
@@ -64,17 +88,22 @@ bool TestDatabase::openSQLite()
     return true;
 }
 
-bool TestDatabase::openMariaDB()
+bool TestDatabase::openServer()
 {
-    if (mariaDBSetting("HOST").isEmpty() || mariaDBSetting("PORT").isEmpty()
-        || mariaDBSetting("USER").isEmpty() || mariaDBSetting("DATABASE").isEmpty()) {
-        m_error = QStringLiteral(
-            "The MariaDB test server settings ZI_TEST_MYSQL_HOST, _PORT, _DATABASE, _USER and "
-            "_PASSWORD are not set: run scripts/test.sh, or start a server with "
-            "scripts/mariadb-test-server.sh start DIR and source DIR/env");
+    if (setting("HOST").isEmpty() || setting("PORT").isEmpty() || setting("USER").isEmpty()
+        || setting("DATABASE").isEmpty()) {
+        m_error = isPostgreSQL()
+            ? QStringLiteral(
+                "The PostgreSQL test server settings ZI_TEST_PSQL_HOST, _PORT, _DATABASE, _USER, "
+                "_PASSWORD and _BINDIR are not set: run scripts/test.sh, or start a server with "
+                "scripts/postgresql-test-server.sh start DIR and source DIR/env")
+            : QStringLiteral(
+                "The MariaDB test server settings ZI_TEST_MYSQL_HOST, _PORT, _DATABASE, _USER and "
+                "_PASSWORD are not set: run scripts/test.sh, or start a server with "
+                "scripts/mariadb-test-server.sh start DIR and source DIR/env");
         return false;
     }
-    if (!createMariaDBDatabase())
+    if (!createServerDatabase())
         return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, m_connectionName);
     const QMap<QString, QString> settings = connectionSettings();
@@ -85,26 +114,29 @@ bool TestDatabase::openMariaDB()
     db.setUserName(settings.value(QStringLiteral("login")));
     db.setPassword(settings.value(QStringLiteral("password")));
     if (!db.open()) {
-        m_error = QStringLiteral("MariaDB: ") + errorText(db.lastError());
+        m_error = serverLabel() + QStringLiteral(": ") + errorText(db.lastError());
         return false;
     }
     return true;
 }
 
-bool TestDatabase::createMariaDBDatabase()
+bool TestDatabase::createServerDatabase()
 {
     QSqlDatabase admin = QSqlDatabase::addDatabase(m_driver, m_adminConnectionName);
-    admin.setHostName(mariaDBSetting("HOST"));
-    admin.setPort(mariaDBSetting("PORT").toInt());
-    admin.setDatabaseName(mariaDBSetting("DATABASE"));
-    if (!admin.open(mariaDBSetting("USER"), mariaDBSetting("PASSWORD"))) {
-        m_error = QStringLiteral("MariaDB test server: ") + errorText(admin.lastError());
+    admin.setHostName(setting("HOST"));
+    admin.setPort(setting("PORT").toInt());
+    admin.setDatabaseName(setting("DATABASE"));
+    if (!admin.open(setting("USER"), setting("PASSWORD"))) {
+        m_error = serverLabel() + QStringLiteral(" test server: ") + errorText(admin.lastError());
         return false;
     }
     QSqlQuery query(admin);
-    if (!query.exec(
-            QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(m_databaseName))) {
-        m_error = QStringLiteral("MariaDB CREATE DATABASE: ") + errorText(query.lastError());
+    const QString create = isPostgreSQL()
+        ? QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+        : QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4");
+    if (!query.exec(create.arg(m_databaseName))) {
+        m_error
+            = serverLabel() + QStringLiteral(" CREATE DATABASE: ") + errorText(query.lastError());
         return false;
     }
     return true;
@@ -116,15 +148,15 @@ QMap<QString, QString> TestDatabase::connectionSettings() const
 {
     QMap<QString, QString> settings;
     settings.insert(QStringLiteral("driver"), m_driver);
-    if (!isMariaDB()) {
+    if (isSQLite()) {
         settings.insert(QStringLiteral("database"), m_dir.filePath(QStringLiteral("test.sqlite")));
         return settings;
     }
-    settings.insert(QStringLiteral("host"), mariaDBSetting("HOST"));
-    settings.insert(QStringLiteral("port"), mariaDBSetting("PORT"));
+    settings.insert(QStringLiteral("host"), setting("HOST"));
+    settings.insert(QStringLiteral("port"), setting("PORT"));
     settings.insert(QStringLiteral("database"), m_databaseName);
-    settings.insert(QStringLiteral("login"), mariaDBSetting("USER"));
-    settings.insert(QStringLiteral("password"), mariaDBSetting("PASSWORD"));
+    settings.insert(QStringLiteral("login"), setting("USER"));
+    settings.insert(QStringLiteral("password"), setting("PASSWORD"));
     return settings;
 }
 

@@ -7,11 +7,15 @@
 #include <QTemporaryDir>
 
 // A fresh, empty database for one test case: an SQLite file in a temporary directory, or a
-// database of its own on the private MariaDB test server (ZI_TEST_MYSQL_* settings), dropped
-// again at the end. Tests must fail, not skip, when the MariaDB settings are missing.
+// database of its own on the private MariaDB test server (ZI_TEST_MYSQL_* settings) or the
+// private PostgreSQL test server (ZI_TEST_PSQL_* settings), dropped again at the end. Tests must
+// fail, not skip, when the server settings are missing.
 class TestDatabase {
 public:
-    static QStringList drivers() { return { QStringLiteral("QSQLITE"), QStringLiteral("QMYSQL") }; }
+    static QStringList drivers()
+    {
+        return { QStringLiteral("QSQLITE"), QStringLiteral("QMYSQL"), QStringLiteral("QPSQL") };
+    }
 
     explicit TestDatabase(const QString& driver);
     ~TestDatabase();
@@ -26,6 +30,10 @@ public:
     QString connectionName() const { return m_connectionName; }
     QString driver() const { return m_driver; }
     bool isMariaDB() const { return m_driver == QLatin1String("QMYSQL"); }
+    bool isPostgreSQL() const { return m_driver == QLatin1String("QPSQL"); }
+    bool isSQLite() const { return m_driver == QLatin1String("QSQLITE"); }
+    // The name of this test's own database on a server (empty for SQLite).
+    QString databaseName() const { return isSQLite() ? QString() : m_databaseName; }
 
     // The connection settings as the keys of a connection file (password included).
     QMap<QString, QString> connectionSettings() const;
@@ -44,11 +52,17 @@ public:
     static QStringList column(const QSqlDatabase& db, const QString& select);
     // A fixed MariaDB setting, or an empty text.
     static QString mariaDBSetting(const char* name);
+    // A fixed PostgreSQL setting (ZI_TEST_PSQL_<name>), or an empty text.
+    static QString postgreSQLSetting(const char* name);
+    // The PostgreSQL client program (psql, pg_dump) of the test server's installation.
+    static QString postgreSQLProgram(const QString& name);
 
 private:
     bool openSQLite();
-    bool openMariaDB();
-    bool createMariaDBDatabase();
+    bool openServer();
+    bool createServerDatabase();
+    QString setting(const char* name) const;
+    QString serverLabel() const;
 
     QString m_driver;
     QString m_connectionName;
