@@ -2,11 +2,13 @@
 
 #include "sql_float_spin_box.h"
 #include "sql_literal.h"
+#include "sql_logging.h"
 #include "sql_relation_loader.h"
 
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -456,9 +458,14 @@ void SQLRecordWidget::updateRelations()
     // The keys stay the values the query gave, so that keys beyond int and text keys are written
     // back as they are.
     for (const RelationSrc& source : std::as_const(d->relationSources)) {
+        QString error;
         d->relationValues.insert(source.field,
             SQLRelationLoader::rows(source.relationTable, source.relationKey,
-                source.relationDisplay, d->connectionName));
+                source.relationDisplay, d->connectionName, &error));
+        if (!error.isEmpty()) {
+            qCDebug(lcSqlTable) << "[updateRelations]" << source.relationTable << error;
+            emit errorOccurred(error);
+        }
     }
     auto* form = qobject_cast<QFormLayout*>(layout());
     if (!form)

@@ -119,6 +119,9 @@ signals:
     void updateRequest();
     /// The form was rebuilt: its editors are new.
     void widgetsCreated();
+    /// A statement of the widget failed (the query of a relation's rows); text is the driver's
+    /// reason. Owners that run the form's SQL fragments report their own failures.
+    void errorOccurred(const QString& text);
 
 private:
     std::unique_ptr<SQLRecordWidgetPrivate> d;

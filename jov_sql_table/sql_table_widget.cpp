@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QMenu>
@@ -60,6 +61,8 @@ public:
     void alignEditorLines();
     void passColumnsToEditors();
     void runAndRefresh(const QString& statement);
+    void reportFailure(const QString& text);
+    void clearFailure();
     void startRetry();
     void stopRetry();
     void replaceModel();
@@ -98,6 +101,7 @@ public:
     QElapsedTimer clickTime;
     QPoint headerPressPos;
     QActionGroup* filterGroup = nullptr;
+    QLabel* messageLine = nullptr;
     SQLDatabase::Translations translations;
     SQLDatabase::Translations fixedTranslations;
     int timerId = 0;
@@ -121,6 +125,14 @@ SQLTableWidget::SQLTableWidget(QWidget* parent)
     Ui_SQLTableWidget* ui = &d->ui;
     ui->setupUi(this);
     d->filterGroup = new QActionGroup(this);
+    // Below both pages: a failure shows even while the table is being waited for.
+    d->messageLine = new QLabel(this);
+    d->messageLine->setObjectName(QStringLiteral("labelMessage"));
+    d->messageLine->setWordWrap(true);
+    d->messageLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    d->messageLine->setStyleSheet(QStringLiteral("color: #b00020;"));
+    d->messageLine->hide();
+    layout()->addWidget(d->messageLine);
 
     QHeaderView* header = ui->view->horizontalHeader();
     ui->view->installEventFilter(this);
@@ -244,6 +256,8 @@ void SQLTableWidgetPrivate::replaceModel()
     model = new SQLQueryModel(tableName, columns, columnMap, connectionName, q);
     QObject::connect(model, &SQLQueryModel::updateTable, q,
         [this](bool save_selection) { refreshAfterEdit(save_selection); });
+    QObject::connect(model, &SQLQueryModel::writeFailed, q,
+        [this](const QString& text) { reportFailure(text); });
     ui.view->setModel(model);
     // Later, not at once: the old model may be the sender of the signal that got us here.
     if (oldSelection)
@@ -590,6 +604,13 @@ void SQLTableWidget::updateTable(bool save_selection)
 
     d->query = d->customQuery.isEmpty() ? d->generatedQuery() : d->customQuery;
     d->model->setExactQuery(d->query, QSqlDatabase::database(d->connectionName));
+    const QSqlError failure = d->model->lastError();
+    if (failure.isValid()) {
+        qCDebug(lcSqlTable) << "[SELECT]" << d->query << "Error:" << failure;
+        d->reportFailure(failure.text());
+    } else {
+        d->clearFailure();
+    }
 
     if (d->resizePending)
         d->resizeColumnsToRows();
@@ -923,6 +944,8 @@ void SQLTableWidget::del_triggered()
         && count.value(0).toLongLong() != qlonglong(keys.size())) {
         qCDebug(lcSqlTable) << "[DELETE] Not removed:" << keys.size() << "keys name"
                             << count.value(0).toLongLong() << "rows";
+        d->reportFailure(tr("Not removed: the keys of the selected rows name %n rows", nullptr,
+            int(count.value(0).toLongLong())));
         return;
     }
     d->runAndRefresh(QLatin1String("DELETE FROM ") + table + condition + QLatin1Char(';'));
@@ -931,10 +954,27 @@ void SQLTableWidget::del_triggered()
 void SQLTableWidgetPrivate::runAndRefresh(const QString& statement)
 {
     QSqlQuery run(QSqlDatabase::database(connectionName));
-    if (run.exec(statement))
+    if (run.exec(statement)) {
+        clearFailure();
         q->updateTable(false);
-    else
-        qCDebug(lcSqlTable) << run.lastError();
+        return;
+    }
+    qCDebug(lcSqlTable) << statement << run.lastError();
+    reportFailure(run.lastError().text());
+}
+
+void SQLTableWidgetPrivate::reportFailure(const QString& text)
+{
+    messageLine->setText(text);
+    messageLine->setToolTip(text);
+    messageLine->show();
+    emit q->errorOccurred(text);
+}
+
+void SQLTableWidgetPrivate::clearFailure()
+{
+    messageLine->clear();
+    messageLine->hide();
 }
 
 void SQLTableWidget::column_triggered(bool on)

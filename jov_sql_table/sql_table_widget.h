@@ -126,6 +126,10 @@ signals:
     void recordClicked(QSqlRecord rec);
     /// The current row changed.
     void selectionChanged();
+    /// A statement of the widget failed (an insert, update, removal or the SELECT of a refresh);
+    /// text is the driver's reason. The widget also shows it in its message line until the next
+    /// statement succeeds.
+    void errorOccurred(const QString& text);
 
 public slots:
     /// Shows table t of the connection; while the connection is closed or has no such table,

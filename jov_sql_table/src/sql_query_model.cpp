@@ -122,6 +122,7 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!showsColumns(shown, index.column(), columns.first(), target)) {
         qCDebug(lcSqlTable) << "[UPDATE]" << statement
                             << "Not written: the cell does not show that column";
+        emit writeFailed(tr("Not written: the cell does not show that column"));
         return false;
     }
     // A first column that is not unique would let one cell overwrite other rows. When the count
@@ -130,6 +131,7 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
     if (rows >= 0 && rows != 1) {
         qCDebug(lcSqlTable) << "[UPDATE]" << statement << "Not written: the key names" << rows
                             << "rows";
+        emit writeFailed(tr("Not written: the key of the row names %n rows", nullptr, rows));
         return false;
     }
     QSqlQuery update(db);
@@ -138,6 +140,7 @@ bool SQLQueryModel::setData(const QModelIndex& index, const QVariant& value, int
     update.addBindValue(key);
     if (!update.exec()) {
         qCDebug(lcSqlTable) << "[UPDATE]" << statement << "Error:" << update.lastError();
+        emit writeFailed(update.lastError().text());
         return false;
     }
     emit dataChanged(index, index);

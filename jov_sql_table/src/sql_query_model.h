@@ -30,6 +30,8 @@ public:
 
 signals:
     void updateTable(bool save_selection);
+    // A cell was not written; text is the driver's reason or ours.
+    void writeFailed(const QString& text);
 
 protected:
     void queryChange() override;

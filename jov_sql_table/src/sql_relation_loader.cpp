@@ -3,16 +3,23 @@
 #include "sql_database.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-SQLRelationLoader::Rows SQLRelationLoader::rows(
-    const QString& table, const QString& key, const QString& display, const QString& connectionName)
+SQLRelationLoader::Rows SQLRelationLoader::rows(const QString& table, const QString& key,
+    const QString& display, const QString& connectionName, QString* error)
 {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, true);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        if (error) {
+            *error = db.lastError().text();
+            if (error->trimmed().isEmpty())
+                *error = QStringLiteral("The connection \"%1\" is not open").arg(connectionName);
+        }
         return {};
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // Read as the table widget reads its cells: a driver that gives DECIMAL values as doubles
@@ -22,8 +29,11 @@ SQLRelationLoader::Rows SQLRelationLoader::rows(
     const QString select = QStringLiteral("SELECT %1.%2,%1.%3 FROM %1;")
                                .arg(from, SQLDatabase::identifier(key, connectionName),
                                    SQLDatabase::identifier(display, connectionName));
-    if (!query.exec(select))
+    if (!query.exec(select)) {
+        if (error)
+            *error = query.lastError().text();
         return {};
+    }
     Rows rows;
     const QSqlRecord fields = query.record();
     while (query.next()) {

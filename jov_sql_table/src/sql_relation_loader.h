@@ -14,7 +14,7 @@ public:
     using Rows = QList<Row>;
 
     // (key, display) for every row of table on the connection, in the database's order; empty
-    // when the connection is not open or the query fails.
+    // when the connection is not open or the query fails, and then error (when given) tells why.
     static Rows rows(const QString& table, const QString& key, const QString& display,
-        const QString& connectionName);
+        const QString& connectionName, QString* error = nullptr);
 };

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -466,8 +467,17 @@ void TestSqlRecordWidgetDatabase::relationSources()
         QStringLiteral("name"));
     form->addRelation(QStringLiteral("name"), QStringLiteral("owners"), QStringLiteral("id"),
         QStringLiteral("no_such_column"));
+    QSignalSpy errors(form.get(), &SQLRecordWidget::errorOccurred);
 
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression(QStringLiteral("^\\[updateRelations\\] \"missing\"")));
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression(QStringLiteral("^\\[updateRelations\\] \"owners\"")));
     form->updateRelations();
+    // The two failed queries, each with the driver's text.
+    QCOMPARE(errors.size(), 2);
+    QVERIFY(!errors.at(0).at(0).toString().isEmpty());
+    QVERIFY(!errors.at(1).at(0).toString().isEmpty());
 
     const auto& values = form->getRelationValues();
     QCOMPARE(
@@ -487,7 +497,11 @@ void TestSqlRecordWidgetDatabase::relationSources()
 
     // An unknown connection gives empty lists; it is never Qt's default connection.
     form->setConnectionName(QStringLiteral("no such connection"));
+    for (int i = 0; i < 4; ++i)
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression(QStringLiteral("^\\[updateRelations\\]")));
     form->updateRelations();
+    QCOMPARE(errors.size(), 6);
     QVERIFY(form->getRelationValues().value("owner").isEmpty());
     QCOMPARE(editorOf<QComboBox>(*form, "owner")->count(), 0);
 }

@@ -209,6 +209,8 @@ private slots:
     void propertyOrder();
     void doublesShownExactly_data();
     void doublesShownExactly();
+    void failuresShow_data();
+    void failuresShow();
     void ownTableOnly_data();
     void ownTableOnly();
     void formAndIcons();
@@ -930,6 +932,63 @@ void TestSqlTableWidget::doublesShownExactly()
             texts.append(list->itemText(i));
         QCOMPARE(texts, values);
     }
+}
+
+void TestSqlTableWidget::failuresShow_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("insert, update, refresh");
+}
+
+// Every failed statement reaches the signal and the message line with the driver's text; the
+// next statement that works clears the line.
+void TestSqlTableWidget::failuresShow()
+{
+    CHECKED(openItems());
+    QSignalSpy errors(widget.get(), &SQLTableWidget::errorOccurred);
+    auto* line = widget->findChild<QLabel*>(QStringLiteral("labelMessage"));
+    QVERIFY(line);
+    QVERIFY(!line->isVisible());
+
+    // A key that is taken.
+    const QList<SQLNewEdit*> edits = widget->findChildren<SQLNewEdit*>();
+    edits.at(0)->findChild<QCheckBox*>()->setChecked(true);
+    edits.at(0)->valueEdit()->setValue(1);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("INSERT INTO items")));
+    QTest::mouseClick(widget->findChild<QToolButton*>(QStringLiteral("buttonAdd")), Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    const QString text = errors.at(0).at(0).toString();
+    QVERIFY(!text.isEmpty());
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), text);
+    QCOMPARE(ids(model()), QList<int>({ 1, 2, 3, 4, 5 }));
+
+    edits.at(0)->valueEdit()->setValue(7);
+    QTest::mouseClick(widget->findChild<QToolButton*>(QStringLiteral("buttonAdd")), Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(!line->isVisible());
+    QCOMPARE(ids(model()), QList<int>({ 1, 2, 3, 4, 5, 7 }));
+
+    // A unique value that is taken, written in place.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[UPDATE\\]")));
+    QVERIFY(!model()->setData(model()->index(0, 4), QStringLiteral("c2"), Qt::EditRole));
+    QCOMPARE(errors.size(), 2);
+    QVERIFY(line->isVisible());
+
+    // A refresh whose SELECT fails: its related table is gone.
+    QCOMPARE(
+        run({ QStringLiteral("CREATE TABLE owners (oid INTEGER PRIMARY KEY, label VARCHAR(8))"),
+            QStringLiteral("INSERT INTO owners VALUES (10,'ten')") }),
+        QString());
+    QVERIFY(widget->addRelation(QStringLiteral("n"), QStringLiteral("owners"),
+        QStringLiteral("oid"), QStringLiteral("label")));
+    QVERIFY(!line->isVisible());
+    QCOMPARE(run({ QStringLiteral("DROP TABLE owners") }), QString());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[SELECT\\]")));
+    widget->updateTable();
+    QCOMPARE(errors.size(), 3);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), errors.at(2).at(0).toString());
 }
 
 void TestSqlTableWidget::ownTableOnly_data()
