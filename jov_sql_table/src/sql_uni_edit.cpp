@@ -78,6 +78,9 @@ void SQLUniEdit::createRelationBox()
     relationBox = new QComboBox(this);
     relationBox->installEventFilter(this);
     fillRelationBox();
+    // No row is chosen until the user chooses one: a box that showed the first row would let the
+    // new-record line insert a key nobody picked, or none while it shows one.
+    relationBox->setCurrentIndex(-1);
     connect(relationBox, &QComboBox::currentIndexChanged, this, &SQLUniEdit::value_int);
 }
 
@@ -188,11 +191,13 @@ void SQLUniEdit::updateRelation()
         properties.relationKey, properties.relationDisplay, connectionName);
     if (!relationBox)
         return;
-    const int index = relationBox->currentIndex();
+    // The chosen row stays chosen by its key: rows added or removed before it move it.
+    const bool chosen = relationBox->currentIndex() >= 0;
+    const QVariant key = relationBox->currentData();
     const bool wasBlocked = relationBox->blockSignals(true);
     relationBox->clear();
     fillRelationBox();
-    relationBox->setCurrentIndex(index);
+    relationBox->setCurrentIndex(chosen ? relationBox->findData(key) : -1);
     relationBox->blockSignals(wasBlocked);
 }
 
