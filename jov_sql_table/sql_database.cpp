@@ -186,8 +186,9 @@ ColumnProperties::RelationValues SQLDatabase::getColumnValues(
 QVariant SQLDatabase::exactValue(const QSqlField& field, const QVariant& value)
 {
     const int type = field.metaType().id();
-    // MySQL's DECIMAL and NEWDECIMAL field types hold exact decimal numbers.
-    const bool decimal = field.typeID() == 0 || field.typeID() == 246;
+    // MySQL's DECIMAL and NEWDECIMAL field types and PostgreSQL's NUMERIC (type oid 1700) hold
+    // exact decimal numbers.
+    const bool decimal = field.typeID() == 0 || field.typeID() == 246 || field.typeID() == 1700;
     if ((type != QMetaType::Double && type != QMetaType::Float) || decimal
         || value.typeId() != QMetaType::QString)
         return value;

@@ -48,9 +48,12 @@ QString SQLLiteral::quoted(const QString& text, const QString& connectionName)
 QString SQLLiteral::containsPattern(const QString& raw, const QString& connectionName)
 {
     QString text = raw;
-    // MySQL's LIKE reads a backslash as its escape character once the literal is parsed.
+    // MySQL's and PostgreSQL's LIKE read a backslash as their escape character once the literal
+    // is parsed.
     const QSqlDriver* driver = driverOf(connectionName);
-    if (driver && driver->dbmsType() == QSqlDriver::MySqlServer)
+    if (driver
+        && (driver->dbmsType() == QSqlDriver::MySqlServer
+            || driver->dbmsType() == QSqlDriver::PostgreSQL))
         text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     return quoted(QLatin1Char('%') + text + QLatin1Char('%'), connectionName);
 }

@@ -73,7 +73,8 @@ void TestSQLDatabase::quotedNamesNameTheirTable()
     QVERIFY2(test.open(), qPrintable(test.error()));
     const QString conn = test.connectionName();
     QSqlQuery query(test.db());
-    QVERIFY(query.exec(QStringLiteral("CREATE TABLE T (id INT)")));
+    QVERIFY(query.exec(
+        QStringLiteral("CREATE TABLE %1 (id INT)").arg(SQLDatabase::identifier("T", conn))));
 
     const QString t = SQLDatabase::identifier(table, conn);
     const QString c = SQLDatabase::identifier(column, conn);

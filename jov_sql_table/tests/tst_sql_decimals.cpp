@@ -139,7 +139,7 @@ private slots:
         const QString key
             = test->isMariaDB() ? "INTEGER PRIMARY KEY AUTO_INCREMENT" : "INTEGER PRIMARY KEY";
         const QString failed
-            = run("CREATE TABLE prices (id " + key + ", amount DECIMAL(26,6), rate DOUBLE)");
+            = run("CREATE TABLE prices (id " + key + ", amount DECIMAL(26,6), rate DOUBLE PRECISION)");
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 

@@ -133,7 +133,8 @@ void TestSqlEditors::valueLiteral()
 
     SQLUniEdit edit(column(typeName), connection);
     edit.setValue(input);
-    const QString expected = driver == QLatin1String("QSQLITE") ? sqlite : mariadb;
+    // PostgreSQL's literals are standard strings, as SQLite's.
+    const QString expected = driver == QLatin1String("QMYSQL") ? mariadb : sqlite;
     QCOMPARE(edit.value(true), expected);
     QCOMPARE(edit.value(true).isNull(), expected.isEmpty());
 }
@@ -146,6 +147,7 @@ void TestSqlEditors::filterCondition_data()
     QTest::addColumn<QVariant>("input");
     QTest::addColumn<QString>("sqlite");
     QTest::addColumn<QString>("mariadb");
+    QTest::addColumn<QString>("postgresql");
 
     struct Row {
         const char* tag;
@@ -154,6 +156,8 @@ void TestSqlEditors::filterCondition_data()
         QVariant input;
         const char* sqlite;
         const char* mariadb;
+        // Where it differs from SQLite's.
+        const char* postgresql = nullptr;
     };
     const Row rows[] = {
         { "off", "int", 0, 5, "", "" },
@@ -169,7 +173,9 @@ void TestSqlEditors::filterCondition_data()
         // MariaDB reads the backslash once in the literal and once in the
         // pattern.
         { "like with backslash", "text", 2, QStringLiteral("a\\' OR 1=1 -- "),
-            "t.c LIKE '%a\\'' OR 1=1 -- %'", "t.c LIKE '%a\\\\\\\\'' OR 1=1 -- %'" },
+            "t.c LIKE '%a\\'' OR 1=1 -- %'", "t.c LIKE '%a\\\\\\\\'' OR 1=1 -- %'",
+            // PostgreSQL reads it in the pattern only: its literals are standard strings.
+            "t.c LIKE '%a\\\\'' OR 1=1 -- %'" },
         { "text equal", "text", 1, QStringLiteral("x"), "t.c='x'", "t.c='x'" },
         { "date greater", "date", 4, QDate(2024, 1, 31), "t.c>'2024-01-31'", "t.c>'2024-01-31'" },
         { "empty text gives no condition", "text", 1, QString(), "", "" },
@@ -178,7 +184,8 @@ void TestSqlEditors::filterCondition_data()
         for (const Row& row : rows) {
             QTest::addRow("%s: %s", qPrintable(driver), row.tag)
                 << driver << QString::fromLatin1(row.typeName) << row.op << row.input
-                << QString::fromLatin1(row.sqlite) << QString::fromLatin1(row.mariadb);
+                << QString::fromLatin1(row.sqlite) << QString::fromLatin1(row.mariadb)
+                << QString::fromLatin1(row.postgresql ? row.postgresql : row.sqlite);
         }
     }
 }
@@ -192,11 +199,15 @@ void TestSqlEditors::filterCondition()
     QFETCH(QVariant, input);
     QFETCH(QString, sqlite);
     QFETCH(QString, mariadb);
+    QFETCH(QString, postgresql);
 
     SQLFilterEdit filter(column(typeName), connection);
     filter.findChild<SQLUniEdit*>()->setValue(input);
     filter.findChild<QComboBox*>()->setCurrentIndex(op);
-    QCOMPARE(filter.filter(), driver == QLatin1String("QSQLITE") ? sqlite : mariadb);
+    const QString expected = driver == QLatin1String("QMYSQL")
+        ? mariadb
+        : (driver == QLatin1String("QPSQL") ? postgresql : sqlite);
+    QCOMPARE(filter.filter(), expected);
 }
 
 void TestSqlEditors::typingSwitchesOperatorOn_data()

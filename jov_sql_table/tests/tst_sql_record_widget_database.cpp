@@ -82,7 +82,7 @@ private:
                                  : QStringLiteral("id INTEGER PRIMARY KEY");
         const QString colour = maria ? QStringLiteral("INT UNSIGNED") : QStringLiteral("INTEGER");
         const QString failed = run({ QStringLiteral(
-            "CREATE TABLE items (%1, name VARCHAR(64), note TEXT, big BIGINT, amount DOUBLE, "
+            "CREATE TABLE items (%1, name VARCHAR(64), note TEXT, big BIGINT, amount DOUBLE PRECISION, "
             "flag INTEGER, colour %2, tags VARCHAR(200), owner INTEGER)")
                                          .arg(id, colour) });
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -599,7 +599,7 @@ void TestSqlRecordWidgetDatabase::decimalsKeepEveryDigit()
     QFETCH(QString, literal);
     QFETCH(QString, typed);
     QString failed = run({ QStringLiteral("CREATE TABLE prices (id INTEGER PRIMARY KEY, amount "
-                                          "DECIMAL(26,6), rate DOUBLE)"),
+                                          "DECIMAL(26,6), rate DOUBLE PRECISION)"),
         QStringLiteral("INSERT INTO prices VALUES (1,%1,0.1)").arg(literal) });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     auto exactRow = [this]() {

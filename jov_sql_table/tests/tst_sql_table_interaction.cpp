@@ -40,7 +40,7 @@ const QStringList musicTables = {
     QStringLiteral("INSERT INTO artists VALUES (1,'Nina','1954-01-01'),(2,'Miles','1944-05-26'),"
                    "(3,'Ella','1934-11-21')"),
     QStringLiteral("CREATE TABLE albums (id INTEGER PRIMARY KEY, title VARCHAR(40), "
-                   "artist_id INTEGER, producer_id INTEGER, price DOUBLE)"),
+                   "artist_id INTEGER, producer_id INTEGER, price DOUBLE PRECISION)"),
     QStringLiteral("INSERT INTO albums VALUES (1,'Pastel Blues',1,1,9.5),(2,'Kind of Blue',2,2,"
                    "12.25),(3,'Ella in Berlin',3,1,7),(4,'Lost',99,1,1)"),
 };

@@ -66,7 +66,7 @@ private:
     std::unique_ptr<SQLTableWidget> widget;
     std::unique_ptr<QWidget> form;
 
-    bool isSqlite() const { return !test->isMariaDB(); }
+    bool isSqlite() const { return test->driver() == QLatin1String("QSQLITE"); }
     // A database or schema made for one case and dropped again in cleanup().
     QString dropAtCleanup;
 
@@ -108,9 +108,10 @@ private:
             QStringLiteral(
                 "CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(64), n INTEGER, "
                 "d DATE, code VARCHAR(16) UNIQUE)") };
-        // SQLite reads no backslash escapes: its rows are written with a single backslash.
+        // SQLite and PostgreSQL read no backslash escapes: their rows are written with a single
+        // backslash.
         QStringList rows = itemRows;
-        if (isSqlite())
+        if (!test->isMariaDB())
             rows.replaceInStrings(QStringLiteral("\\\\"), QStringLiteral("\\"));
         statements.append(
             QStringLiteral("INSERT INTO items VALUES ") + rows.join(QLatin1Char(',')));
@@ -914,9 +915,10 @@ void TestSqlTableWidget::doublesShownExactly()
     }
     const QString failed = run({ QStringLiteral("DROP TABLE IF EXISTS measures"),
         QStringLiteral("DROP TABLE IF EXISTS units"),
-        QStringLiteral("CREATE TABLE units (id INTEGER PRIMARY KEY, factor DOUBLE)"),
+        QStringLiteral("CREATE TABLE units (id INTEGER PRIMARY KEY, factor DOUBLE PRECISION)"),
         QStringLiteral("INSERT INTO units VALUES ") + units.join(QLatin1Char(',')),
-        QStringLiteral("CREATE TABLE measures (id INTEGER PRIMARY KEY, v DOUBLE, unit INTEGER)"),
+        QStringLiteral(
+            "CREATE TABLE measures (id INTEGER PRIMARY KEY, v DOUBLE PRECISION, unit INTEGER)"),
         QStringLiteral("INSERT INTO measures VALUES ") + measures.join(QLatin1Char(',')) });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     CHECKED(showWidget(QStringLiteral("measures")));
@@ -1082,7 +1084,9 @@ void TestSqlTableWidget::ownTableOnly()
     QStringList setUp;
     if (kind == QLatin1String("dotted")) {
         QString space = QStringLiteral("Other");
-        if (isSqlite()) {
+        if (test->isPostgreSQL()) {
+            setUp.append(QStringLiteral("CREATE SCHEMA \"Other\""));
+        } else if (isSqlite()) {
             setUp.append(QStringLiteral("ATTACH DATABASE '%1' AS Other")
                              .arg(test->filePath(QStringLiteral("other.sqlite"))));
         } else if (test->isMariaDB()) {
@@ -1091,8 +1095,6 @@ void TestSqlTableWidget::ownTableOnly()
                 + QStringLiteral("_other");
             setUp.append(QStringLiteral("CREATE DATABASE ") + space);
             dropAtCleanup = QStringLiteral("DROP DATABASE IF EXISTS ") + space;
-        } else {
-            setUp.append(QStringLiteral("CREATE SCHEMA \"Other\""));
         }
         table = space + QStringLiteral(".Victim");
         other = quotedName(space) + QStringLiteral(".Victim");
