@@ -176,14 +176,15 @@ private slots:
 
 void TestSqlTableInteraction::tableNameIsCheckedBeforeAnySql()
 {
+    // Lower case: PostgreSQL folds a name without quotes.
     CHECKED(openTables(
-        { QStringLiteral("CREATE TABLE T (id INTEGER PRIMARY KEY)") }, QStringLiteral("T")));
-    widget->setTableName(QStringLiteral("T WHERE 1=0; DROP TABLE T; --"));
+        { QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)") }, QStringLiteral("t")));
+    widget->setTableName(QStringLiteral("t WHERE 1=0; DROP TABLE t; --"));
     QCOMPARE(page(), 0);
     // The retry runs the same name again a second later.
     QTest::qWait(1200);
     QCOMPARE(page(), 0);
-    QVERIFY(test->db().tables().contains(QStringLiteral("T")));
+    QVERIFY(test->db().tables().contains(QStringLiteral("t")));
 }
 
 // A table and columns named with blanks and reserved words can be shown, filtered, sorted,
