@@ -4,6 +4,7 @@
 #include "sql_record_widget.h"
 #include "sql_table_widget.h"
 #include "sql_uni_edit.h"
+#include "generated_keys.h"
 #include "test_database.h"
 
 #include <QAbstractItemDelegate>
@@ -136,8 +137,7 @@ private slots:
         QFETCH(QString, driverName);
         test = std::make_unique<TestDatabase>(driverName);
         QVERIFY2(test->open(), qPrintable(test->error()));
-        const QString key
-            = test->isMariaDB() ? "INTEGER PRIMARY KEY AUTO_INCREMENT" : "INTEGER PRIMARY KEY";
+        const QString key = GeneratedKeys::keyType(test->db());
         const QString failed
             = run("CREATE TABLE prices (id " + key + ", amount DECIMAL(26,6), rate DOUBLE PRECISION)");
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -173,6 +173,7 @@ private slots:
         QString failed
             = run("INSERT INTO prices VALUES (1," + literal + ",0.1),(2," + neighbour + ",0.1)");
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(GeneratedKeys::followInsertedKeys(test->db()));
         if (test->isMariaDB())
             QCOMPARE(stored(1), literal);
         const QString before = stored(1);

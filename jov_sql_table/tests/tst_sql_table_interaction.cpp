@@ -2,6 +2,7 @@
 #include "sql_new_edit.h"
 #include "sql_table_widget.h"
 #include "sql_uni_edit.h"
+#include "generated_keys.h"
 #include "test_database.h"
 
 #include <QAction>
@@ -91,11 +92,11 @@ private:
         CHECKED(openDriver());
         // Keys left out of an INSERT are made by the database on both.
         QStringList written = statements;
-        if (test->isMariaDB())
-            written.replaceInStrings(QStringLiteral("INTEGER PRIMARY KEY"),
-                QStringLiteral("INTEGER PRIMARY KEY AUTO_INCREMENT"));
+        written.replaceInStrings(
+            QStringLiteral("INTEGER PRIMARY KEY"), GeneratedKeys::keyType(test->db()));
         const QString failed = run(written);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(GeneratedKeys::followInsertedKeys(test->db()));
         widget = std::make_unique<SQLTableWidget>();
         widget->setConnectionName(test->connectionName());
         widget->resize(700, 400);
@@ -216,11 +217,13 @@ void TestSqlTableInteraction::namesThatNeedQuotes()
     QCOMPARE(column(QStringLiteral("SELECT %1group%1 FROM %2 ORDER BY id").arg(q).arg(table)),
         QStringList({ "a", "b", "c" }));
 
-    QVERIFY(model()->setData(model()->index(0, 2), 70, Qt::EditRole));
+    // PostgreSQL sorts the new row's NULL price first when descending, the others last.
+    const int rowOfTwo = int(ids(model()).indexOf(2));
+    QVERIFY(model()->setData(model()->index(rowOfTwo, 2), 70, Qt::EditRole));
     QCOMPARE(column(QStringLiteral("SELECT %1unit price%1 FROM %2 WHERE id=2").arg(q).arg(table)),
         QStringList({ "70" }));
     QTRY_COMPARE(model()->rowCount(), 3);
-    view()->selectRow(0);
+    view()->selectRow(int(ids(model()).indexOf(2)));
     QVERIFY(QMetaObject::invokeMethod(widget.get(), "del_triggered"));
     QCOMPARE(column(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)),
         QStringList({ "1", "3" }));
