@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDebug>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 
 #include <jov_widgets/color_button.h>
 #include <jov_widgets/string_list_edit.h>
@@ -29,6 +32,8 @@ const char* const stringProperty = "_string";
 // a check box, colour button or list editor has no NULL. So while an editor still shows what it
 // showed for the record, the record's own value is written back instead of the editor's.
 const char* const recordValueProperty = "_recordValue";
+// Set on editors of BOOLEAN columns: a check box of a number column writes a number.
+const char* const booleanProperty = "_boolean";
 const char* const shownValueProperty = "_shownValue";
 // The key of a relation box's record when no item holds it.
 const char* const recordKeyProperty = "_recordKey";
@@ -230,6 +235,7 @@ public:
     QString recordValueText(const QWidget* editor) const;
     QString valueLiteral(const QVariant& value) const;
     QString literal(const QString& text) const;
+    QString booleanLiteral(bool on, bool booleanColumn) const;
     QString columnName(const QWidget* editor) const;
 
     SQLRecordWidget* const q;
@@ -343,6 +349,8 @@ QWidget* SQLRecordWidgetPrivate::createEditor(const QSqlField& field)
     QWidget* editor = createTypedEditor(field);
     if (editor && isTextField(field))
         editor->setProperty(stringProperty, true);
+    if (editor && field.metaType().id() == QMetaType::Bool)
+        editor->setProperty(booleanProperty, true);
     return editor;
 }
 
@@ -566,6 +574,16 @@ QString SQLRecordWidgetPrivate::literal(const QString& text) const
     return SQLLiteral::quoted(text, connectionName);
 }
 
+// PostgreSQL refuses a number for a BOOLEAN and a boolean for a number; the others store 1 and 0
+// in both (MySQL's BOOLEAN is a TINYINT).
+QString SQLRecordWidgetPrivate::booleanLiteral(bool on, bool booleanColumn) const
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (booleanColumn && db.isValid() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        return on ? QStringLiteral("true") : QStringLiteral("false");
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 QString SQLRecordWidgetPrivate::columnName(const QWidget* editor) const
 {
     return SQLDatabase::identifier(editor->objectName(), connectionName);
@@ -592,7 +610,7 @@ QString SQLRecordWidgetPrivate::valueText(const QWidget* editor, bool forUpdate)
     if (showsRecordValue(editor))
         return recordValueText(editor);
     if (const auto* check = qobject_cast<const QCheckBox*>(editor))
-        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        return booleanLiteral(check->isChecked(), check->property(booleanProperty).toBool());
     if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(editor))
         return spinValueText(spin);
     if (const auto* button = qobject_cast<const ColorButton*>(editor))
@@ -633,7 +651,7 @@ QString SQLRecordWidgetPrivate::valueLiteral(const QVariant& value) const
         return QStringLiteral("null");
     const int type = value.metaType().id();
     if (type == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return booleanLiteral(value.toBool(), true);
     if (isNumberType(type))
         return exactText(value);
     return literal(value.toString());

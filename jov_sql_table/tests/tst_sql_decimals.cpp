@@ -4,8 +4,8 @@
 #include "sql_record_widget.h"
 #include "sql_table_widget.h"
 #include "sql_uni_edit.h"
-#include "generated_keys.h"
 #include "test_database.h"
+#include "test_dialect.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -42,7 +42,9 @@ private:
     QString run(const QString& statement) const
     {
         QSqlQuery query(test->db());
-        return query.exec(statement) ? QString() : statement + ": " + query.lastError().text();
+        return query.exec(TestDialect::statement(test->db(), statement))
+            ? QString()
+            : statement + ": " + query.lastError().text();
     }
 
     // The stored value as text, every digit the database holds.
@@ -137,9 +139,9 @@ private slots:
         QFETCH(QString, driverName);
         test = std::make_unique<TestDatabase>(driverName);
         QVERIFY2(test->open(), qPrintable(test->error()));
-        const QString key = GeneratedKeys::keyType(test->db());
+        const QString key = TestDialect::keyType(test->db());
         const QString failed
-            = run("CREATE TABLE prices (id " + key + ", amount DECIMAL(26,6), rate DOUBLE PRECISION)");
+            = run("CREATE TABLE prices (id " + key + ", amount DECIMAL(26,6), rate DOUBLE)");
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
@@ -173,7 +175,7 @@ private slots:
         QString failed
             = run("INSERT INTO prices VALUES (1," + literal + ",0.1),(2," + neighbour + ",0.1)");
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QVERIFY(GeneratedKeys::followInsertedKeys(test->db()));
+        QVERIFY(TestDialect::followInsertedKeys(test->db()));
         if (test->isMariaDB())
             QCOMPARE(stored(1), literal);
         const QString before = stored(1);

@@ -1,5 +1,6 @@
 #include "sql_record_widget.h"
 #include "test_database.h"
+#include "test_dialect.h"
 
 #include <jov_widgets/color_button.h>
 #include <jov_widgets/string_list_edit.h>
@@ -48,6 +49,8 @@ private:
     std::unique_ptr<TestDatabase> test;
     std::unique_ptr<SQLRecordWidget> form;
 
+    bool isSqliteRow() const { return test->driver() == QLatin1String("QSQLITE"); }
+
     void openDriver()
     {
         QFETCH(QString, driverName);
@@ -61,7 +64,7 @@ private:
     {
         QSqlQuery query(test->db());
         for (const QString& statement : statements) {
-            if (!query.exec(statement))
+            if (!query.exec(TestDialect::statement(test->db(), statement)))
                 return statement + QLatin1String(": ") + query.lastError().text();
         }
         return QString();
@@ -78,11 +81,13 @@ private:
     void createItems()
     {
         const bool maria = test->isMariaDB();
-        const QString id = maria ? QStringLiteral("id INTEGER PRIMARY KEY AUTO_INCREMENT")
-                                 : QStringLiteral("id INTEGER PRIMARY KEY");
-        const QString colour = maria ? QStringLiteral("INT UNSIGNED") : QStringLiteral("INTEGER");
+        const QString id = QStringLiteral("id ") + TestDialect::keyType(test->db());
+        // An RGBA colour needs 32 bits without sign: PostgreSQL has no unsigned INTEGER.
+        const QString colour = maria
+            ? QStringLiteral("INT UNSIGNED")
+            : (test->isPostgreSQL() ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"));
         const QString failed = run({ QStringLiteral(
-            "CREATE TABLE items (%1, name VARCHAR(64), note TEXT, big BIGINT, amount DOUBLE PRECISION, "
+            "CREATE TABLE items (%1, name VARCHAR(64), note TEXT, big BIGINT, amount DOUBLE, "
             "flag INTEGER, colour %2, tags VARCHAR(200), owner INTEGER)")
                                          .arg(id, colour) });
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -127,10 +132,17 @@ private:
         QVariant* insertId = nullptr) const
     {
         QSqlQuery query(test->db());
-        query.prepare(statement);
-        if (bound.isValid())
+        // Only with a value to bind: Qt's PostgreSQL driver reads a '?' or ':x' inside a literal
+        // of a prepared statement as a placeholder.
+        bool done = false;
+        if (bound.isValid()) {
+            query.prepare(statement);
             query.addBindValue(bound);
-        if (!query.exec())
+            done = query.exec();
+        } else {
+            done = query.exec(statement);
+        }
+        if (!done)
             return statement + QLatin1String(": ") + query.lastError().text();
         if (insertId)
             *insertId = query.lastInsertId();
@@ -167,6 +179,8 @@ private slots:
     void refillKeepsShownKey();
     void namesThatAreNoPlainIdentifiers_data() { addDriverRows(); }
     void namesThatAreNoPlainIdentifiers();
+    void typesOfTheDriverRoundTrip_data() { addDriverRows(); }
+    void typesOfTheDriverRoundTrip();
     void decimalsKeepEveryDigit_data();
     void decimalsKeepEveryDigit();
 };
@@ -371,8 +385,7 @@ void TestSqlRecordWidgetDatabase::relationKeysOfAnyType()
 {
     openDriver();
     // 2^53 + 1 is no double, 5000000000 no int; "007" and "7" are other keys than the number 7.
-    const QString id = test->isMariaDB() ? QStringLiteral("id INTEGER PRIMARY KEY AUTO_INCREMENT")
-                                         : QStringLiteral("id INTEGER PRIMARY KEY");
+    const QString id = QStringLiteral("id ") + TestDialect::keyType(test->db());
     QString failed = run({ QStringLiteral("CREATE TABLE makers (code BIGINT PRIMARY KEY, "
                                           "name VARCHAR(16))"),
         QStringLiteral("INSERT INTO makers VALUES (9007199254740993,'huge'),(5000000000,'big'),"
@@ -549,9 +562,8 @@ void TestSqlRecordWidgetDatabase::namesThatAreNoPlainIdentifiers()
                                                 "%1select%1 VARCHAR(16))")
                                      .arg(quote),
         QStringLiteral("INSERT INTO %1owner list%1 VALUES (4,'four')").arg(quote),
-        QStringLiteral("CREATE TABLE things (id INTEGER PRIMARY KEY %2, %1two words%1 VARCHAR(16), "
-                       "%1order%1 INTEGER)")
-            .arg(quote, maria ? QStringLiteral("AUTO_INCREMENT") : QString()) });
+        QStringLiteral("CREATE TABLE things (id %2, %1two words%1 VARCHAR(16), %1order%1 INTEGER)")
+            .arg(quote, TestDialect::keyType(test->db())) });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     form->hideField(QStringLiteral("id"));
     form->addRelation(QStringLiteral("order"), QStringLiteral("owner list"),
@@ -572,6 +584,78 @@ void TestSqlRecordWidgetDatabase::namesThatAreNoPlainIdentifiers()
         TestDatabase::column(test->db(),
             QStringLiteral("SELECT %1order%1 FROM things WHERE %1two words%1 = 'v'").arg(quote)),
         QStringList { "4" });
+}
+
+// Booleans, exact decimals, keys beyond a double's digits, texts beyond ASCII and NULLs: written
+// back unchanged and edited, they reach the table as they are, through both the UPDATE and the
+// INSERT. The time stamp has no editor and stays as it was.
+void TestSqlRecordWidgetDatabase::typesOfTheDriverRoundTrip()
+{
+    openDriver();
+    const bool postgres = test->isPostgreSQL();
+    const QString stampType = postgres ? QStringLiteral("TIMESTAMPTZ") : QStringLiteral("DATETIME");
+    const QString asText = test->isMariaDB() ? QStringLiteral("CHAR") : QStringLiteral("TEXT");
+    const QString stamp = postgres ? QStringLiteral("'2024-05-06 07:08:09+00'")
+                                   : QStringLiteral("'2024-05-06 07:08:09'");
+    const QString amount = QStringLiteral("12345678901234567890.1234567890");
+    QString failed = run({ QStringLiteral("CREATE TABLE kinds (id %1, flag BOOLEAN, stamp %2, "
+                                          "amount NUMERIC(30,10), big BIGINT, label VARCHAR(64))")
+                               .arg(TestDialect::keyType(test->db()), stampType) });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString label = QStringLiteral("it's \\ \"q\" \u00fc\u20ac \U0001F600");
+    failed = exec(QStringLiteral("INSERT INTO kinds (flag, stamp, amount, big, label) VALUES "
+                                 "(%1, %2, %3, 9007199254740993, ?)")
+                      .arg(postgres ? QStringLiteral("true") : QStringLiteral("1"), stamp, amount),
+        label);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString columns = QStringLiteral(
+        "SELECT CAST(flag AS %1), CAST(stamp AS %1), CAST(amount AS %1), CAST(big AS %1), label, "
+        "id FROM kinds ORDER BY id")
+                                .arg(asText);
+    auto stored = [&](int row) {
+        QStringList texts;
+        const QList<QSqlRecord> all = rows(columns);
+        if (row < all.size()) {
+            for (int i = 0; i < 5; ++i)
+                texts.append(all.at(row).isNull(i) ? QStringLiteral("NULL")
+                                                   : all.at(row).value(i).toString());
+        }
+        return texts;
+    };
+    const QStringList before = stored(0);
+    QCOMPARE(before.value(3), QStringLiteral("9007199254740993"));
+    QCOMPARE(before.value(4), label);
+    if (!isSqliteRow())
+        QCOMPARE(before.value(2), amount);
+
+    form->hideField(QStringLiteral("id"));
+    form->setFieldType(QStringLiteral("flag"), QStringLiteral("b"));
+    QSqlQuery read(test->db());
+    read.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QVERIFY(read.exec(QStringLiteral("SELECT * FROM kinds")) && read.next());
+    form->setRecord(read.record());
+    failed = exec(QStringLiteral("UPDATE kinds SET %1 WHERE id = 1").arg(form->getUpdateQuery()));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QCOMPARE(stored(0), before);
+
+    failed = exec(QStringLiteral("INSERT INTO kinds ") + form->getValuesQuery());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    // Every field with an editor; the time stamp has none and is left out of the INSERT.
+    QStringList inserted = stored(1);
+    QStringList expected = before;
+    QVERIFY(inserted.size() == 5);
+    inserted.removeAt(1);
+    expected.removeAt(1);
+    QCOMPARE(inserted, expected);
+
+    editorOf<QCheckBox>(*form, "flag")->setChecked(false);
+    editorOf<QLineEdit>(*form, "label")->clear();
+    failed = exec(QStringLiteral("UPDATE kinds SET %1 WHERE id = 1").arg(form->getUpdateQuery()));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QCOMPARE(TestDatabase::column(test->db(),
+                 QStringLiteral("SELECT COUNT(*) FROM kinds WHERE id = 1 AND NOT flag AND "
+                                "label IS NULL")),
+        QStringList { "1" });
 }
 
 void TestSqlRecordWidgetDatabase::decimalsKeepEveryDigit_data()
@@ -599,7 +683,7 @@ void TestSqlRecordWidgetDatabase::decimalsKeepEveryDigit()
     QFETCH(QString, literal);
     QFETCH(QString, typed);
     QString failed = run({ QStringLiteral("CREATE TABLE prices (id INTEGER PRIMARY KEY, amount "
-                                          "DECIMAL(26,6), rate DOUBLE PRECISION)"),
+                                          "DECIMAL(26,6), rate DOUBLE)"),
         QStringLiteral("INSERT INTO prices VALUES (1,%1,0.1)").arg(literal) });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     auto exactRow = [this]() {

@@ -2,8 +2,8 @@
 #include "sql_new_edit.h"
 #include "sql_table_widget.h"
 #include "sql_uni_edit.h"
-#include "generated_keys.h"
 #include "test_database.h"
+#include "test_dialect.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +41,7 @@ const QStringList musicTables = {
     QStringLiteral("INSERT INTO artists VALUES (1,'Nina','1954-01-01'),(2,'Miles','1944-05-26'),"
                    "(3,'Ella','1934-11-21')"),
     QStringLiteral("CREATE TABLE albums (id INTEGER PRIMARY KEY, title VARCHAR(40), "
-                   "artist_id INTEGER, producer_id INTEGER, price DOUBLE PRECISION)"),
+                   "artist_id INTEGER, producer_id INTEGER, price DOUBLE)"),
     QStringLiteral("INSERT INTO albums VALUES (1,'Pastel Blues',1,1,9.5),(2,'Kind of Blue',2,2,"
                    "12.25),(3,'Ella in Berlin',3,1,7),(4,'Lost',99,1,1)"),
 };
@@ -74,7 +74,7 @@ private:
     {
         QSqlQuery query(test->db());
         for (const QString& statement : statements) {
-            if (!query.exec(statement))
+            if (!query.exec(TestDialect::statement(test->db(), statement)))
                 return statement + QLatin1String(": ") + query.lastError().text();
         }
         return QString();
@@ -93,10 +93,10 @@ private:
         // Keys left out of an INSERT are made by the database on both.
         QStringList written = statements;
         written.replaceInStrings(
-            QStringLiteral("INTEGER PRIMARY KEY"), GeneratedKeys::keyType(test->db()));
+            QStringLiteral("INTEGER PRIMARY KEY"), TestDialect::keyType(test->db()));
         const QString failed = run(written);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QVERIFY(GeneratedKeys::followInsertedKeys(test->db()));
+        QVERIFY(TestDialect::followInsertedKeys(test->db()));
         widget = std::make_unique<SQLTableWidget>();
         widget->setConnectionName(test->connectionName());
         widget->resize(700, 400);
