@@ -8,8 +8,10 @@
 
 #include <QDebug>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 
 MasterDetailWindow::MasterDetailWindow(const QString& connectionName, QWidget* parent)
     : QWidget(parent)
@@ -22,6 +24,10 @@ MasterDetailWindow::MasterDetailWindow(const QString& connectionName, QWidget* p
     configureTable();
     configureForm();
     connect(ui->widgetTable, &SQLTableWidget::recordClicked, this, &MasterDetailWindow::showRecord);
+    connect(ui->widgetRecord, &SQLRecordWidget::errorOccurred, this, [this](const QString& text) {
+        formFailure = text;
+        setStatus(tr("The form failed: %1").arg(text));
+    });
 }
 
 MasterDetailWindow::~MasterDetailWindow() { delete ui; }
@@ -86,11 +92,15 @@ void MasterDetailWindow::showItem(const QVariant& itemKey)
             tr("Item %1 cannot be read: %2").arg(itemKey.toString(), query.lastError().text()));
         return;
     }
+    formFailure.clear();
     ui->widgetRecord->updateRelations();
     ui->widgetRecord->setRecord(query.record());
     key = itemKey;
     ui->buttonSave->setEnabled(true);
-    setStatus(tr("Item %1").arg(key.toString()));
+    if (formFailure.isEmpty())
+        setStatus(tr("Item %1").arg(key.toString()));
+    else
+        setStatus(tr("Item %1. The form failed: %2").arg(key.toString(), formFailure));
 }
 
 void MasterDetailWindow::on_buttonSave_clicked()
@@ -105,20 +115,19 @@ void MasterDetailWindow::on_buttonSave_clicked()
         return;
     ui->widgetTable->updateTable(true);
     const QVariant savedKey = key;
+    makeRowCurrent(savedKey);
     showItem(savedKey);
     setStatus(tr("Item %1 saved.").arg(savedKey.toString()));
 }
 
 void MasterDetailWindow::on_buttonNew_clicked()
 {
-    const QString statement
-        = QStringLiteral("INSERT INTO %1 %2")
-              .arg(identifier(SampleDatabase::itemsTable()), ui->widgetRecord->getValuesQuery());
     QVariant newKey;
-    if (!run(QStringLiteral("[INSERT]"), statement, QVariant(), &newKey))
+    if (!run(QStringLiteral("[INSERT]"), insertStatement(), QVariant(), &newKey))
         return;
-    ui->widgetTable->updateTable(true);
+    ui->widgetTable->updateTable(false);
     if (newKey.isValid()) {
+        makeRowCurrent(newKey);
         showItem(newKey);
         setStatus(tr("Item %1 added.").arg(newKey.toString()));
     } else {
@@ -126,9 +135,46 @@ void MasterDetailWindow::on_buttonNew_clicked()
     }
 }
 
+QString MasterDetailWindow::insertStatement() const
+{
+    QString statement
+        = QStringLiteral("INSERT INTO %1 %2")
+              .arg(identifier(SampleDatabase::itemsTable()), ui->widgetRecord->getValuesQuery());
+    // Qt's PostgreSQL driver has no last insert id for a table without OIDs: the row names it.
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        statement += QStringLiteral(" RETURNING ") + identifier(SampleDatabase::keyColumn());
+    return statement;
+}
+
+void MasterDetailWindow::makeRowCurrent(const QVariant& itemKey)
+{
+    QTableView* view = ui->widgetTable->tableView();
+    QAbstractItemModel* model = view->model();
+    const QString wanted = itemKey.toString();
+    for (int row = 0;; ++row) {
+        if (row >= model->rowCount()) {
+            if (!model->canFetchMore(QModelIndex()))
+                return;
+            model->fetchMore(QModelIndex());
+            if (row >= model->rowCount())
+                return;
+        }
+        if (model->index(row, 0).data().toString() == wanted) {
+            view->selectRow(row);
+            view->scrollTo(model->index(row, 0));
+            return;
+        }
+    }
+}
+
 void MasterDetailWindow::on_buttonClear_clicked()
 {
-    ui->widgetRecord->clearValues();
+    // A record of NULLs: every editor empty, every relation box without a choice (a box that
+    // kept the last owner would write it into the next new item).
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    ui->widgetRecord->setRecord(db.record(SampleDatabase::itemsTable()));
+    ui->widgetTable->tableView()->selectionModel()->clear();
     key = QVariant();
     ui->buttonSave->setEnabled(false);
     setStatus(tr("New item: fill in the form and press New."));
@@ -148,7 +194,7 @@ bool MasterDetailWindow::run(
         return false;
     }
     if (insertId)
-        *insertId = query.lastInsertId();
+        *insertId = query.next() ? query.value(0) : query.lastInsertId();
     return true;
 }
 

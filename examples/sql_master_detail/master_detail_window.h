@@ -37,6 +37,8 @@ private:
     void configureTable();
     void configureForm();
     void showItem(const QVariant& itemKey);
+    void makeRowCurrent(const QVariant& itemKey);
+    QString insertStatement() const;
     bool run(const QString& tag, const QString& statement, const QVariant& bound,
         QVariant* insertId = nullptr);
     void setStatus(const QString& text);
@@ -45,4 +47,6 @@ private:
     Ui_MasterDetailWindow* ui;
     QString connectionName;
     QVariant key;
+    // The form's last failure since the item was shown.
+    QString formFailure;
 };

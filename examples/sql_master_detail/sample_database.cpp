@@ -12,17 +12,29 @@
 
 namespace {
 
-QStringList creationStatements(bool mariaDB)
+QStringList creationStatements(QSqlDriver::DbmsType dbms)
 {
-    const QString key = mariaDB ? QStringLiteral("id INTEGER PRIMARY KEY AUTO_INCREMENT")
-                                : QStringLiteral("id INTEGER PRIMARY KEY");
+    const bool mariaDB = dbms == QSqlDriver::MySqlServer;
+    const bool postgreSQL = dbms == QSqlDriver::PostgreSQL;
+    QString key = QStringLiteral("id INTEGER PRIMARY KEY");
+    if (mariaDB)
+        key = QStringLiteral("id INTEGER PRIMARY KEY AUTO_INCREMENT");
+    else if (postgreSQL)
+        key = QStringLiteral("id SERIAL PRIMARY KEY");
     // A colour is an ARGB value and needs all 32 bits unsigned.
-    const QString colour = mariaDB ? QStringLiteral("INT UNSIGNED") : QStringLiteral("INTEGER");
-    return {
+    QString colour = QStringLiteral("INTEGER");
+    if (mariaDB)
+        colour = QStringLiteral("INT UNSIGNED");
+    else if (postgreSQL)
+        colour = QStringLiteral("BIGINT");
+    // Qt's SQLite driver reads only DOUBLE as a number; PostgreSQL knows only DOUBLE PRECISION.
+    const QString amount
+        = postgreSQL ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE");
+    QStringList statements = {
         QStringLiteral("CREATE TABLE owners (%1, name VARCHAR(64))").arg(key),
-        QStringLiteral("CREATE TABLE items (%1, name VARCHAR(64), note TEXT, amount DOUBLE, "
+        QStringLiteral("CREATE TABLE items (%1, name VARCHAR(64), note TEXT, amount %3, "
                        "flag INTEGER, colour %2, tags VARCHAR(200), owner INTEGER)")
-            .arg(key, colour),
+            .arg(key, colour, amount),
         QStringLiteral("INSERT INTO owners (id, name) VALUES (1,'Ann'),(2,'Bob'),(3,'Cid')"),
         QStringLiteral(
             "INSERT INTO items (id, name, note, amount, flag, colour, tags, owner) VALUES "
@@ -30,6 +42,14 @@ QStringList creationStatements(bool mariaDB)
             "(2,'Bracket',NULL,1234567.125,0,4294901760,'steel',2),"
             "(3,'Cable tie','It''s 2.5 mm wide',1e-7,1,2147524608,'',NULL)"),
     };
+    // The rows above name their keys, which moves no PostgreSQL sequence.
+    if (postgreSQL) {
+        for (const char* table : { "owners", "items" })
+            statements.append(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), "
+                                             "(SELECT MAX(id) FROM %1))")
+                                  .arg(QLatin1String(table)));
+    }
+    return statements;
 }
 
 } // namespace
@@ -55,13 +75,22 @@ bool SampleDatabase::openSQLite(const QString& path, const QString& connectionNa
     return createTables(db, error);
 }
 
+bool SampleDatabase::openConnectionFile(
+    const QString& file, const QString& connectionName, QString* error)
+{
+    if (!SQLDatabase::connectToDatabase(file, connectionName)) {
+        *error = QStringLiteral("the connection of %1 cannot be opened").arg(file);
+        return false;
+    }
+    return createTables(QSqlDatabase::database(connectionName, false), error);
+}
+
 bool SampleDatabase::createTables(const QSqlDatabase& db, QString* error)
 {
     if (SQLDatabase::hasTable(db, itemsTable()))
         return true;
-    const bool mariaDB = db.driver()->dbmsType() == QSqlDriver::MySqlServer;
     QSqlQuery query(db);
-    for (const QString& statement : creationStatements(mariaDB)) {
+    for (const QString& statement : creationStatements(db.driver()->dbmsType())) {
         if (!query.exec(statement)) {
             *error = query.lastError().text();
             return false;

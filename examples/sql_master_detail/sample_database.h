@@ -17,6 +17,10 @@ public:
     // Registers connectionName for the SQLite file at path and opens it, making its folder and,
     // when they are missing, the tables.
     static bool openSQLite(const QString& path, const QString& connectionName, QString* error);
+    // Registers and opens connectionName from a connection file (any driver it names, see
+    // SQLDatabase::connectToDatabase) and makes the tables when they are missing.
+    static bool openConnectionFile(
+        const QString& file, const QString& connectionName, QString* error);
     // Makes the tables and their sample rows unless the items table exists.
     static bool createTables(const QSqlDatabase& db, QString* error);
 };

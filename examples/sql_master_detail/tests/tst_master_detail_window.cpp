@@ -62,6 +62,15 @@ private:
         return window->findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
+    // The key of the table's current row, or an invalid value without one.
+    QVariant currentRowKey() const
+    {
+        const QModelIndex current = window->table()->tableView()->currentIndex();
+        if (!current.isValid())
+            return QVariant();
+        return current.model()->index(current.row(), 0).data();
+    }
+
     QVariant stored(const QString& column, const QVariant& id) const
     {
         QSqlQuery query(test->db());
@@ -83,6 +92,12 @@ private slots:
     void saveWritesTheFormBack();
     void newAddsTheForm_data() { addDriverRows(); }
     void newAddsTheForm();
+    void clearEmptiesEveryField_data() { addDriverRows(); }
+    void clearEmptiesEveryField();
+    void formFailuresShow_data() { addDriverRows(); }
+    void formFailuresShow();
+    void connectionFileOpensAnyDriver_data() { addDriverRows(); }
+    void connectionFileOpensAnyDriver();
     void refusedChangeIsReported_data() { addDriverRows(); }
     void refusedChangeIsReported();
 
@@ -144,6 +159,8 @@ void TestMasterDetailWindow::saveWritesTheFormBack()
     for (int row = 0; row < model->rowCount(); ++row)
         names.append(model->index(row, 1).data().toString());
     QVERIFY(names.contains(name));
+    // ... and keeps it current.
+    QCOMPARE(currentRowKey().toInt(), 3);
 }
 
 void TestMasterDetailWindow::newAddsTheForm()
@@ -168,6 +185,63 @@ void TestMasterDetailWindow::newAddsTheForm()
     QCOMPARE(stored(QStringLiteral("owner"), id).toInt(), 3);
     QVERIFY(stored(QStringLiteral("note"), id).isNull());
     QVERIFY(button("buttonSave")->isEnabled());
+    // The new row is the table's current row, as it is the form's.
+    QCOMPARE(currentRowKey().toString(), id.toString());
+}
+
+void TestMasterDetailWindow::clearEmptiesEveryField()
+{
+    openWindow();
+    clickItem(2);
+    QCOMPARE(editor<QComboBox>("owner")->currentText(), QStringLiteral("Bob"));
+    QTest::mouseClick(button("buttonClear"), Qt::LeftButton);
+    QCOMPARE(editor<QLineEdit>("name")->text(), QString());
+    QCOMPARE(editor<QDoubleSpinBox>("amount")->value(), 0.0);
+    QVERIFY(!editor<QCheckBox>("flag")->isChecked());
+    QCOMPARE(editor<QComboBox>("owner")->currentIndex(), -1);
+    QVERIFY(!currentRowKey().isValid());
+
+    // Bob, shown before, is not written into the new item.
+    editor<QLineEdit>("name")->setText(QStringLiteral("Washer"));
+    QTest::mouseClick(button("buttonNew"), Qt::LeftButton);
+    const QVariant id = window->currentKey();
+    QVERIFY2(id.isValid(), qPrintable(window->statusText()));
+    QCOMPARE(stored(QStringLiteral("name"), id).toString(), QStringLiteral("Washer"));
+    QVERIFY(stored(QStringLiteral("owner"), id).isNull());
+    QVERIFY(stored(QStringLiteral("note"), id).isNull());
+}
+
+void TestMasterDetailWindow::formFailuresShow()
+{
+    openWindow();
+    QVERIFY(QSqlQuery(test->db()).exec(QStringLiteral("DROP TABLE owners")));
+    // The form reads its owners again for every item it shows.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[updateRelations\\]")));
+    clickItem(1);
+    QVERIFY2(window->statusText().contains(QStringLiteral("form failed")),
+        qPrintable(window->statusText()));
+}
+
+void TestMasterDetailWindow::connectionFileOpensAnyDriver()
+{
+    QFETCH(QString, driverName);
+    test = std::make_unique<TestDatabase>(driverName);
+    QVERIFY2(test->open(), qPrintable(test->error()));
+    const QString file
+        = test->writeConnectionFile(QStringLiteral("items.conf"), test->connectionSettings());
+    QVERIFY(!file.isEmpty());
+    QString error;
+    const QString name = QStringLiteral("from_file");
+    QVERIFY2(SampleDatabase::openConnectionFile(file, name, &error), qPrintable(error));
+    QCOMPARE(QSqlDatabase::database(name, false).driverName(), driverName);
+    {
+        MasterDetailWindow fromFile(name);
+        fromFile.show();
+        QCOMPARE(fromFile.table()->tableView()->model()->rowCount(), 3);
+    }
+    QVERIFY(!SampleDatabase::openConnectionFile(
+        test->filePath(QStringLiteral("missing.conf")), QStringLiteral("missing"), &error));
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TestMasterDetailWindow::refusedChangeIsReported()
