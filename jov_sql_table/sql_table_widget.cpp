@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -81,6 +82,8 @@ public:
     void restoreSelection(const QList<int>& rows, int currentRow, int currentColumn);
     QString sortColumn() const;
     QString generatedQuery();
+    bool joinsOuter(const ColumnProperties& column, int index) const;
+    QString outerJoins() const;
     void applyHeaderTexts();
     QString headerColumnName(int viewColumn) const;
 
@@ -108,6 +111,7 @@ public:
     bool refreshEnabled = true;
     bool tableChecked = false;
     bool readOnly = false;
+    bool showUnmatchedRows = false;
     bool resizePending = true;
     QString connectionName;
 };
@@ -569,9 +573,9 @@ QString SQLTableWidgetPrivate::generatedQuery()
     // The sort section is read through the map of the view that the user clicked.
     const QString sort
         = sortColumn() + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    const QString tables = q->tableNames();
     const QString select = q->columnNames();
-    const QString relations = q->columnRelations();
+    const QString tables = showUnmatchedRows ? sqlName(tableName) + outerJoins() : q->tableNames();
+    const QString relations = showUnmatchedRows ? QString() : q->columnRelations();
     const QString filters = q->columnFilters();
 
     QString text = QLatin1String("SELECT ") + select + QLatin1String(" FROM ") + tables;
@@ -582,6 +586,35 @@ QString SQLTableWidgetPrivate::generatedQuery()
         text += QLatin1String(" AND ");
     text += filters;
     text += QLatin1String(" ORDER BY ") + sort + QLatin1Char(';');
+    return text;
+}
+
+bool SQLTableWidgetPrivate::joinsOuter(const ColumnProperties& column, int index) const
+{
+    return inSelectList(index) && column.hasRelation() && !column.relationTable.isEmpty();
+}
+
+// One LEFT OUTER JOIN per related table, on the conditions of all its relations: a row without
+// a match keeps its place with NULL in the related columns.
+QString SQLTableWidgetPrivate::outerJoins() const
+{
+    QStringList tables;
+    QMap<QString, QStringList> conditions;
+    for (int a = 0; a < columns.size(); ++a) {
+        const ColumnProperties& column = columns.at(a);
+        if (!joinsOuter(column, a))
+            continue;
+        if (!conditions.contains(column.relationTable))
+            tables.append(column.relationTable);
+        conditions[column.relationTable].append(sqlName(tableName) + QLatin1Char('.')
+            + sqlName(column.name) + QLatin1Char('=') + sqlName(column.relationTable)
+            + QLatin1Char('.') + sqlName(column.relationKey));
+    }
+    QString text;
+    for (const QString& table : std::as_const(tables)) {
+        text += QLatin1String(" LEFT OUTER JOIN ") + sqlName(table) + QLatin1String(" ON ")
+            + conditions.value(table).join(QLatin1String(" AND "));
+    }
     return text;
 }
 
@@ -797,6 +830,16 @@ QString SQLTableWidget::getTableName() const { return d->tableName; }
 QString SQLTableWidget::getConnectionName() const { return d->connectionName; }
 
 bool SQLTableWidget::isReadOnly() const { return d->readOnly; }
+
+bool SQLTableWidget::showUnmatchedRows() const { return d->showUnmatchedRows; }
+
+void SQLTableWidget::setShowUnmatchedRows(bool on)
+{
+    if (on == d->showUnmatchedRows)
+        return;
+    d->showUnmatchedRows = on;
+    updateTable(false);
+}
 
 void SQLTableWidget::setConnectionName(QString conn_name)
 {

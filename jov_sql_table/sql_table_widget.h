@@ -31,6 +31,8 @@ class JOV_SQL_TABLE_EXPORT SQLTableWidget : public QWidget {
     Q_PROPERTY(bool lineFilterVisible READ lineFilterVisible WRITE setLineFilterVisible
             DESIGNABLE true STORED true)
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly DESIGNABLE true STORED true)
+    Q_PROPERTY(bool showUnmatchedRows READ showUnmatchedRows WRITE setShowUnmatchedRows
+            DESIGNABLE true STORED true)
 
 public:
     /// An empty widget on Qt's default connection, showing the page that says the table is
@@ -49,6 +51,10 @@ public:
     bool lineNewVisible() const;
     /// True when the filter line is shown.
     bool lineFilterVisible() const;
+    /// True when rows whose relation key is NULL or names no related row are shown too (with an
+    /// empty related cell): the related tables are then outer joins of the generated SELECT,
+    /// and tableNames() and columnRelations() describe the default inner join only.
+    bool showUnmatchedRows() const;
 
     /// Reads the table's columns again and rebuilds the editor lines; false when the connection
     /// or the table is missing (a missing table is looked for again every second).
@@ -141,6 +147,8 @@ public slots:
     void setLineFilterVisible(bool on);
     /// Forbids or allows editing, adding and removing rows.
     void setReadOnly(bool yes);
+    /// Shows rows without a related row too (default false: only rows that have one); refreshes.
+    void setShowUnmatchedRows(bool on);
     /// Runs the SELECT again, keeping the scroll position; with save_selection the selected rows
     /// and the current cell stay too.
     void updateTable(bool save_selection = false);

@@ -71,6 +71,30 @@ private:
     // A database or schema made for one case and dropped again in cleanup().
     QString dropAtCleanup;
 
+    // Chinook's Track with its media types and genres as relations, on the row's driver.
+    void openTracks()
+    {
+        CHECKED(openDriver());
+        const QString failed = run({ QStringLiteral(
+                                         "CREATE TABLE mediatype (mediatypeid INTEGER PRIMARY KEY, "
+                                         "name VARCHAR(40))"),
+            QStringLiteral(
+                "INSERT INTO mediatype VALUES (1,'MPEG audio file'),(2,'AAC audio file')"),
+            QStringLiteral("CREATE TABLE genre (genreid INTEGER PRIMARY KEY, name VARCHAR(40))"),
+            QStringLiteral("INSERT INTO genre VALUES (1,'Rock'),(2,'Jazz')"),
+            QStringLiteral("CREATE TABLE track (trackid %1, name VARCHAR(40) NOT NULL, "
+                           "mediatypeid INTEGER NOT NULL, genreid INTEGER)")
+                .arg(TestDialect::keyType(test->db())),
+            QStringLiteral(
+                "INSERT INTO track (name, mediatypeid, genreid) VALUES ('Balls',1,1)") });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        CHECKED(showWidget(QStringLiteral("track")));
+        QVERIFY(widget->addRelation(QStringLiteral("mediatypeid"), QStringLiteral("mediatype"),
+            QStringLiteral("mediatypeid"), QStringLiteral("name")));
+        QVERIFY(widget->addRelation(QStringLiteral("genreid"), QStringLiteral("genre"),
+            QStringLiteral("genreid"), QStringLiteral("name")));
+    }
+
     // A name quoted whole as the row's driver quotes it, for fixtures that need such names.
     QString quotedName(const QString& name) const
     {
@@ -215,6 +239,8 @@ private slots:
     void failuresShow();
     void newRecordWritesWhatItShows_data();
     void newRecordWritesWhatItShows();
+    void unmatchedRows_data();
+    void unmatchedRows();
     void ownTableOnly_data();
     void ownTableOnly();
     void formAndIcons();
@@ -1005,23 +1031,7 @@ void TestSqlTableWidget::newRecordWritesWhatItShows_data()
 // key of the row they show, also after their lists were read again.
 void TestSqlTableWidget::newRecordWritesWhatItShows()
 {
-    CHECKED(openDriver());
-    const QString failed = run({ QStringLiteral(
-                                     "CREATE TABLE mediatype (mediatypeid INTEGER PRIMARY KEY, "
-                                     "name VARCHAR(40))"),
-        QStringLiteral("INSERT INTO mediatype VALUES (1,'MPEG audio file'),(2,'AAC audio file')"),
-        QStringLiteral("CREATE TABLE genre (genreid INTEGER PRIMARY KEY, name VARCHAR(40))"),
-        QStringLiteral("INSERT INTO genre VALUES (1,'Rock'),(2,'Jazz')"),
-        QStringLiteral("CREATE TABLE track (trackid %1, name VARCHAR(40) NOT NULL, "
-                       "mediatypeid INTEGER NOT NULL, genreid INTEGER)")
-            .arg(TestDialect::keyType(test->db())),
-        QStringLiteral("INSERT INTO track (name, mediatypeid, genreid) VALUES ('Balls',1,1)") });
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    CHECKED(showWidget(QStringLiteral("track")));
-    QVERIFY(widget->addRelation(QStringLiteral("mediatypeid"), QStringLiteral("mediatype"),
-        QStringLiteral("mediatypeid"), QStringLiteral("name")));
-    QVERIFY(widget->addRelation(QStringLiteral("genreid"), QStringLiteral("genre"),
-        QStringLiteral("genreid"), QStringLiteral("name")));
+    CHECKED(openTracks());
 
     const QList<SQLNewEdit*> edits = widget->findChildren<SQLNewEdit*>();
     QCOMPARE(edits.size(), 4);
@@ -1047,6 +1057,51 @@ void TestSqlTableWidget::newRecordWritesWhatItShows()
     QCOMPARE(stored.value(0).toInt(), 2);
     // The genre box showed nothing: nothing was sent, the column kept its default.
     QVERIFY(stored.value(1).isNull());
+}
+
+void TestSqlTableWidget::unmatchedRows_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("tracks without a genre or with an unknown one");
+}
+
+// Rows whose key is NULL or names no related row are left out by default; with
+// showUnmatchedRows they show with an empty related cell and can be edited and removed.
+void TestSqlTableWidget::unmatchedRows()
+{
+    CHECKED(openTracks());
+    QCOMPARE(run({ QStringLiteral("INSERT INTO track (trackid, name, mediatypeid, genreid) VALUES "
+                                  "(7,'No genre',1,NULL),(8,'Lost genre',2,99)") }),
+        QString());
+    QVERIFY(!widget->showUnmatchedRows());
+    widget->updateTable();
+    QCOMPARE(ids(model()), QList<int>({ 1 }));
+
+    QVERIFY(widget->setProperty("showUnmatchedRows", true));
+    QVERIFY2(!model()->lastError().isValid(), qPrintable(model()->lastError().text()));
+    QCOMPARE(ids(model()), QList<int>({ 1, 7, 8 }));
+    const int noGenre = int(ids(model()).indexOf(7));
+    QCOMPARE(model()->index(noGenre, 2).data().toString(), QStringLiteral("MPEG audio file"));
+    QVERIFY(model()->index(noGenre, 3).data().isNull());
+    QVERIFY(model()->setData(model()->index(noGenre, 1), QStringLiteral("Renamed"), Qt::EditRole));
+    QCOMPARE(
+        TestDatabase::column(test->db(), QStringLiteral("SELECT name FROM track WHERE trackid=7")),
+        QStringList { QStringLiteral("Renamed") });
+    // Filters still apply.
+    setFilter(1, 2, QStringLiteral("Lost"));
+    QCOMPARE(ids(model()), QList<int>({ 8 }));
+    setFilter(1, 2, QString());
+
+    QTRY_COMPARE(ids(model()), QList<int>({ 1, 7, 8 }));
+    widget->tableView()->selectionModel()->select(
+        model()->index(int(ids(model()).indexOf(7)), 0), QItemSelectionModel::Select);
+    QVERIFY(QMetaObject::invokeMethod(widget.get(), "del_triggered"));
+    QCOMPARE(ids(model()), QList<int>({ 1, 8 }));
+    QCOMPARE(TestDatabase::column(test->db(), QStringLiteral("SELECT COUNT(*) FROM track")),
+        QStringList { QStringLiteral("2") });
+
+    widget->setShowUnmatchedRows(false);
+    QCOMPARE(ids(model()), QList<int>({ 1 }));
 }
 
 void TestSqlTableWidget::ownTableOnly_data()
