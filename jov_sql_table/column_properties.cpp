@@ -97,8 +97,12 @@ QString ColumnProperties::fieldTypeName(const QSqlField& field)
 ColumnProperties ColumnProperties::fromField(
     const QSqlField& field, const QString& table, const QString& primaryKeyName)
 {
+    // PostgreSQL's driver gives a SERIAL column's sequence as its default, and no auto value: the
+    // database makes that value, and the expression is no value a user could be shown.
+    const QString defaultText = field.defaultValue().toString();
+    const bool fromSequence = defaultText.startsWith(QLatin1String("nextval("));
     return ColumnProperties(table, fieldTypeName(field), field.name(),
-        field.defaultValue().toString(), field.isAutoValue(),
+        fromSequence ? QString() : defaultText, field.isAutoValue() || fromSequence,
         !primaryKeyName.isEmpty() && field.name() == primaryKeyName,
         field.requiredStatus() == QSqlField::Optional);
 }

@@ -20,6 +20,17 @@ const char* const mappingTable = "CREATE TABLE mapping (\n"
                                  "  stamp DATETIME\n"
                                  ");\n";
 
+const char* const mappingTablePostgreSQL = "CREATE TABLE mapping (\n"
+                                           "  id SERIAL PRIMARY KEY,\n"
+                                           "  amount INT NOT NULL DEFAULT 7,\n"
+                                           "  price DOUBLE PRECISION,\n"
+                                           "  label VARCHAR(40) DEFAULT 'none',\n"
+                                           "  notes TEXT,\n"
+                                           "  day DATE,\n"
+                                           "  clock TIME,\n"
+                                           "  stamp TIMESTAMP\n"
+                                           ");\n";
+
 const char* const artistsTable = "CREATE TABLE artists (id INT PRIMARY KEY, name VARCHAR(40));\n"
                                  "INSERT INTO artists VALUES (1, 'Nina');\n"
                                  "INSERT INTO artists VALUES (2, 'Miles ''Dewey''');\n"
@@ -27,6 +38,8 @@ const char* const artistsTable = "CREATE TABLE artists (id INT PRIMARY KEY, name
 
 bool createTable(TestDatabase& test, const char* script)
 {
+    if (test.isPostgreSQL() && script == mappingTable)
+        script = mappingTablePostgreSQL;
     return SQLTableWidget::executeScript(
         QString::fromUtf8(script), test.db(), false, !test.isMariaDB());
 }
@@ -39,6 +52,8 @@ class TestSQLColumns : public QObject {
 private slots:
     void fieldToRecord_data();
     void fieldToRecord();
+    void postgreSqlTypes_data();
+    void postgreSqlTypes();
     void tableColumns_data();
     void tableColumns();
     void columnValues_data();
@@ -99,6 +114,64 @@ void TestSQLColumns::fieldToRecord_data()
     QTest::newRow("mariadb stamp")
         << mariadb << "stamp"
         << "QDateTime" << int(C::DateTime) << false << false << true << "";
+    // PostgreSQL's driver gives the declared defaults; a SERIAL key's sequence makes it generated.
+    const QString postgres = QStringLiteral("QPSQL");
+    QTest::newRow("postgresql id") << postgres << "id"
+                                   << "int" << int(C::Int) << true << true << false << "";
+    QTest::newRow("postgresql amount") << postgres << "amount"
+                                       << "int" << int(C::Int) << false << false << false << "7";
+    QTest::newRow("postgresql price") << postgres << "price"
+                                      << "double" << int(C::Float) << false << false << true << "";
+    QTest::newRow("postgresql label") << postgres << "label"
+                                      << "text" << int(C::Text) << false << false << true << "none";
+    QTest::newRow("postgresql notes") << postgres << "notes"
+                                      << "text" << int(C::Text) << false << false << true << "";
+    QTest::newRow("postgresql day") << postgres << "day"
+                                    << "QDate" << int(C::Date) << false << false << true << "";
+    QTest::newRow("postgresql clock") << postgres << "clock"
+                                      << "QTime" << int(C::Time) << false << false << true << "";
+    QTest::newRow("postgresql stamp")
+        << postgres << "stamp"
+        << "QDateTime" << int(C::DateTime) << false << false << true << "";
+}
+
+void TestSQLColumns::postgreSqlTypes_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("type");
+    using C = ColumnProperties;
+    // int8 and the types without an editor of their own are edited as text: no digit or byte of
+    // theirs is lost to an editor's range.
+    const struct {
+        const char* column;
+        int type;
+    } rows[] = { { "small", C::Int }, { "whole", C::Int }, { "big", C::Unknown },
+        { "single", C::Float }, { "wide", C::Float }, { "exact", C::Float }, { "yes", C::Unknown },
+        { "txt", C::Text }, { "vc", C::Text }, { "ch", C::Text }, { "d", C::Date },
+        { "t", C::Time }, { "ts", C::DateTime }, { "tz", C::DateTime }, { "bin", C::Unknown },
+        { "id", C::Text }, { "doc", C::Text }, { "span", C::Text }, { "addr", C::Text } };
+    for (const auto& row : rows)
+        QTest::newRow(row.column) << QString::fromLatin1(row.column) << row.type;
+}
+
+// The column types of PostgreSQL; a type the mapping does not know is shown and kept as text.
+void TestSQLColumns::postgreSqlTypes()
+{
+    QFETCH(QString, column);
+    QFETCH(int, type);
+    TestDatabase test(QStringLiteral("QPSQL"));
+    QVERIFY2(test.open(), qPrintable(test.error()));
+    QSqlQuery query(test.db());
+    QVERIFY(query.exec(QStringLiteral(
+        "CREATE TABLE kinds (small INT2, whole INT4, big INT8, single FLOAT4, wide FLOAT8, "
+        "exact NUMERIC(30,10), yes BOOL, txt TEXT, vc VARCHAR(9), ch CHAR(3), d DATE, t TIME, "
+        "ts TIMESTAMP, tz TIMESTAMPTZ, bin BYTEA, id UUID, doc JSON, span INTERVAL, addr INET)")));
+    const QList<ColumnProperties> columns = ColumnProperties::fromTable(test.db(), "kinds");
+    QCOMPARE(columns.size(), 19);
+    const auto found = std::find_if(columns.cbegin(), columns.cend(),
+        [&](const ColumnProperties& c) { return c.name == column; });
+    QVERIFY(found != columns.cend());
+    QCOMPARE(found->type, type);
 }
 
 void TestSQLColumns::fieldToRecord()

@@ -241,6 +241,8 @@ private slots:
     void newRecordWritesWhatItShows();
     void unmatchedRows_data();
     void unmatchedRows();
+    void typesEditedAsText_data();
+    void typesEditedAsText();
     void ownTableOnly_data();
     void ownTableOnly();
     void formAndIcons();
@@ -1102,6 +1104,50 @@ void TestSqlTableWidget::unmatchedRows()
 
     widget->setShowUnmatchedRows(false);
     QCOMPARE(ids(model()), QList<int>({ 1 }));
+}
+
+void TestSqlTableWidget::typesEditedAsText_data()
+{
+    QTest::addColumn<QString>("driverName");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    if (!TestDatabase::drivers().contains(QStringLiteral("QPSQL")))
+        return;
+    const struct {
+        const char* type;
+        const char* stored;
+        const char* typed;
+    } rows[] = {
+        { "INET", "192.168.1.7/24", "10.0.0.1/16" },
+        { "INTERVAL", "1 day 02:03:04", "3 days" },
+        { "INT8", "9007199254740993", "-9007199254740995" },
+        { "BOOL", "true", "false" },
+        { "UUID", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "00000000-0000-0000-0000-000000000001" },
+        { "JSON", "{\"a\": [1, \"x\"]}", "[true, null]" },
+    };
+    for (const auto& row : rows)
+        QTest::addRow("QPSQL: %s", row.type)
+            << QStringLiteral("QPSQL") << row.type << row.stored << row.typed;
+}
+
+// Types that have no editor of their own (or whose editor would lose digits) are shown as the
+// database writes them and edited as text, exactly.
+void TestSqlTableWidget::typesEditedAsText()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    CHECKED(openDriver());
+    QCOMPARE(run({ QStringLiteral("CREATE TABLE odd (id SERIAL PRIMARY KEY, v %1)").arg(type),
+                 QStringLiteral("INSERT INTO odd (v) VALUES ('%1')").arg(stored) }),
+        QString());
+    CHECKED(showWidget(QStringLiteral("odd")));
+    const QString shown = model()->index(0, 1).data().toString();
+    QCOMPARE(shown.toLower(), stored.toLower());
+    QVERIFY(model()->setData(model()->index(0, 1), typed, Qt::EditRole));
+    QCOMPARE(TestDatabase::column(test->db(), QStringLiteral("SELECT CAST(v AS TEXT) FROM odd")),
+        QStringList { typed });
 }
 
 void TestSqlTableWidget::ownTableOnly_data()
