@@ -67,7 +67,8 @@ private:
             if (!query.exec(TestDialect::statement(test->db(), statement)))
                 return statement + QLatin1String(": ") + query.lastError().text();
         }
-        return QString();
+        return TestDialect::followInsertedKeys(test->db()) ? QString()
+                                                           : QStringLiteral("sequences not moved");
     }
 
     void createOwners()
@@ -303,15 +304,21 @@ void TestSqlRecordWidgetDatabase::integerColumnsOfTheDriver()
 {
     openDriver();
     const bool maria = test->isMariaDB();
-    // SQLite has no unsigned columns: its widest integer is a signed 64-bit one.
-    const QString hugeType = maria ? QStringLiteral("BIGINT UNSIGNED") : QStringLiteral("INTEGER");
+    // SQLite has no unsigned columns: its widest integer is a signed 64-bit one. PostgreSQL has
+    // neither TINYINT nor unsigned columns: SMALLINT holds both byte ranges there.
+    const bool postgres = test->isPostgreSQL();
+    const QString hugeType = maria
+        ? QStringLiteral("BIGINT UNSIGNED")
+        : (postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"));
     const QString huge
         = maria ? QStringLiteral("18446744073709551615") : QStringLiteral("-9223372036854775808");
-    QString failed
-        = run({ QStringLiteral("CREATE TABLE nums (id INTEGER PRIMARY KEY, tiny TINYINT, "
-                               "utiny TINYINT UNSIGNED, small SMALLINT, huge %1)")
-                    .arg(hugeType),
-            QStringLiteral("INSERT INTO nums VALUES (1,-128,255,-32768,%1)").arg(huge) });
+    const QString tiny = postgres ? QStringLiteral("SMALLINT") : QStringLiteral("TINYINT");
+    const QString utiny
+        = postgres ? QStringLiteral("SMALLINT") : QStringLiteral("TINYINT UNSIGNED");
+    QString failed = run({ QStringLiteral("CREATE TABLE nums (id INTEGER PRIMARY KEY, tiny %2, "
+                                          "utiny %3, small SMALLINT, huge %1)")
+                               .arg(hugeType, tiny, utiny),
+        QStringLiteral("INSERT INTO nums VALUES (1,-128,255,-32768,%1)").arg(huge) });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     form->hideField(QStringLiteral("id"));
 
@@ -359,7 +366,11 @@ void TestSqlRecordWidgetDatabase::relationValuesOfRecords()
         form->setRecord(row(QStringLiteral("items"), c.id), true);
         auto* box = editorOf<QComboBox>(*form, "owner");
         QVERIFY(box);
-        QCOMPARE(box->currentIndex(), c.index);
+        // The rows come in the database's order, which PostgreSQL does not tie to the key.
+        if (c.index < 0)
+            QCOMPARE(box->currentIndex(), -1);
+        else
+            QCOMPARE(box->currentData().toString(), QString::fromLatin1(c.value));
         QVERIFY(form->getUpdateQuery().endsWith(QStringLiteral(",owner=") + c.value));
     }
     // Without a rebuild no choice of the record shown before survives.
@@ -377,7 +388,7 @@ void TestSqlRecordWidgetDatabase::relationValuesOfRecords()
     form->setFixedValue(QStringLiteral("owner"), 1);
     form->setReadOnly(true);
     form->updateWidgets();
-    QCOMPARE(editorOf<QComboBox>(*form, "owner")->currentIndex(), 3);
+    QCOMPARE(editorOf<QComboBox>(*form, "owner")->currentData().toInt(), 3);
     QVERIFY(editorOf<QComboBox>(*form, "owner")->isEnabled());
 }
 
@@ -535,7 +546,10 @@ void TestSqlRecordWidgetDatabase::refillKeepsShownKey()
                 .isEmpty());
     form->updateRelations();
     QCOMPARE(editorOf<QComboBox>(*form, "owner"), box);
-    QCOMPARE(comboTexts(box), (QStringList { "Bobby", "Cid" }));
+    // PostgreSQL gives an updated row after the others.
+    QStringList texts = comboTexts(box);
+    texts.sort();
+    QCOMPARE(texts, (QStringList { "Bobby", "Cid" }));
     QCOMPARE(box->currentText(), QStringLiteral("Bobby"));
     QCOMPARE(box->currentData().toInt(), 2);
 
