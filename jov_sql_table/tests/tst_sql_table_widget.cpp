@@ -1,3 +1,4 @@
+#include "sql_database.h"
 #include "sql_filter_edit.h"
 #include "sql_item_delegate.h"
 #include "sql_new_edit.h"
@@ -28,6 +29,7 @@
 
 #include <QSqlDatabase>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -1221,10 +1223,27 @@ void TestSqlTableWidget::ownTableOnly()
         QStringList({ QStringLiteral("edited"), QStringLiteral("own two") }));
     QCOMPARE(TestDatabase::column(test->db(), otherRows), theirs);
 
+    const QList<SQLNewEdit*> edits = widget->findChildren<SQLNewEdit*>();
+    edits.at(0)->findChild<QCheckBox*>()->setChecked(true);
+    edits.at(0)->valueEdit()->setValue(3);
+    edits.at(1)->valueEdit()->setValue(QStringLiteral("own three"));
+    QTest::mouseClick(widget->findChild<QToolButton*>(QStringLiteral("buttonAdd")), Qt::LeftButton);
+    QCOMPARE(ids(model()), QList<int>({ 1, 2, 3 }));
+    QCOMPARE(TestDatabase::column(test->db(), otherRows), theirs);
+    // The rows a relation to the table offers, as both widgets read them (in the database's
+    // order, which on PostgreSQL puts the edited row last).
+    ColumnProperties::RelationValues offered = SQLDatabase::getColumnValues(
+        table, QStringLiteral("id"), QStringLiteral("name"), test->connectionName());
+    std::sort(offered.begin(), offered.end());
+    QCOMPARE(offered,
+        ColumnProperties::RelationValues({ { QStringLiteral("1"), QStringLiteral("edited") },
+            { QStringLiteral("2"), QStringLiteral("own two") },
+            { QStringLiteral("3"), QStringLiteral("own three") } }));
+
     widget->tableView()->selectionModel()->select(
         model()->index(1, 0), QItemSelectionModel::Select);
     QVERIFY(QMetaObject::invokeMethod(widget.get(), "del_triggered"));
-    QCOMPARE(ids(model()), QList<int>({ 1 }));
+    QCOMPARE(ids(model()), QList<int>({ 1, 3 }));
     QCOMPARE(TestDatabase::column(test->db(), otherRows), theirs);
 }
 
