@@ -1,14 +1,14 @@
 // Time from setTableName to the first painted rows, and the refresh after a filter change, of
 // SQLTableWidget against a plain QSqlQueryModel with a QTableView running the same SELECT, on a
-// table of a million rows in SQLite and MariaDB. Prints times, ratios and resident memory.
-// Each side's clock runs from the call on a shown, idle view (setTableName; setQuery and setModel)
-// to the first paint of its viewport with rows; both views have the same size and row height.
-// Both sides are measured warm, after one unmeasured run each, in turns.
+// table of a million rows in SQLite, MariaDB and PostgreSQL. Prints times, ratios and resident
+// memory. Each side's clock runs from the call on a shown, idle view (setTableName; setQuery and
+// setModel) to the first paint of its viewport with rows; both views have the same size and row
+// height. Both sides are measured warm, after one unmeasured run each, in turns.
 
-#include "paint_watcher.h"
 #include "../../jov_sql_table/src/sql_filter_edit.h"
-#include "sql_table_widget.h"
 #include "../../jov_sql_table/src/sql_uni_edit.h"
+#include "paint_watcher.h"
+#include "sql_table_widget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -261,21 +261,25 @@ void runBenchmark(const QString& label, const QString& connection)
         .exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
 }
 
-QString openMariaDb(const QString& connection)
+// Opens a connection to a private test server from its environment settings (prefix
+// ZI_TEST_MYSQL_ or ZI_TEST_PSQL_); the reason when they are missing or the server refuses.
+QString openServer(const QString& driver, const char* prefix, const QString& connection)
 {
-    for (const char* name : { "ZI_TEST_MYSQL_HOST", "ZI_TEST_MYSQL_PORT", "ZI_TEST_MYSQL_DATABASE",
-             "ZI_TEST_MYSQL_USER", "ZI_TEST_MYSQL_PASSWORD" }) {
-        if (!qEnvironmentVariableIsSet(name))
-            return QStringLiteral("%1 is not set: start scripts/mariadb-test-server.sh and source "
-                                  "its env file")
-                .arg(QLatin1String(name));
+    auto setting = [prefix](const char* name) {
+        return qEnvironmentVariable((QByteArray(prefix) + name).constData());
+    };
+    for (const char* name : { "HOST", "PORT", "DATABASE", "USER", "PASSWORD" }) {
+        if (!qEnvironmentVariableIsSet((QByteArray(prefix) + name).constData()))
+            return QStringLiteral("%1%2 is not set: start its test server script and source its "
+                                  "env file")
+                .arg(QLatin1String(prefix), QLatin1String(name));
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
-    db.setHostName(qEnvironmentVariable("ZI_TEST_MYSQL_HOST"));
-    db.setPort(qEnvironmentVariable("ZI_TEST_MYSQL_PORT").toInt());
-    db.setDatabaseName(qEnvironmentVariable("ZI_TEST_MYSQL_DATABASE"));
-    db.setUserName(qEnvironmentVariable("ZI_TEST_MYSQL_USER"));
-    db.setPassword(qEnvironmentVariable("ZI_TEST_MYSQL_PASSWORD"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection);
+    db.setHostName(setting("HOST"));
+    db.setPort(setting("PORT").toInt());
+    db.setDatabaseName(setting("DATABASE"));
+    db.setUserName(setting("USER"));
+    db.setPassword(setting("PASSWORD"));
     return db.open() ? QString() : db.lastError().text();
 }
 
@@ -296,10 +300,19 @@ int main(int argc, char** argv)
         else
             std::printf("SQLite: %s\n", qPrintable(db.lastError().text()));
     }
-    const QString error = openMariaDb(QStringLiteral("maria"));
-    if (error.isEmpty())
-        runBenchmark(QStringLiteral("MariaDB"), QStringLiteral("maria"));
-    else
-        std::printf("MariaDB: not measured, %s\n", qPrintable(error));
+    const struct {
+        const char* label;
+        const char* driver;
+        const char* prefix;
+    } servers[]
+        = { { "MariaDB", "QMYSQL", "ZI_TEST_MYSQL_" }, { "PostgreSQL", "QPSQL", "ZI_TEST_PSQL_" } };
+    for (const auto& server : servers) {
+        const QString connection = QLatin1String(server.driver);
+        const QString error = openServer(QLatin1String(server.driver), server.prefix, connection);
+        if (error.isEmpty())
+            runBenchmark(QLatin1String(server.label), connection);
+        else
+            std::printf("%s: not measured, %s\n", server.label, qPrintable(error));
+    }
     return 0;
 }
