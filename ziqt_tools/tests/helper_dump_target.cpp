@@ -1,9 +1,12 @@
 // A process linked with libzim that lives until its standard input closes, so that tests can
-// ask it for its dump by signal. It names a few objects of its own to look for in the dump.
+// ask it for its dump by signal. It names a few objects of its own to look for in the dump, and
+// makes another one for each line "add NAME" it reads, so that its dump changes when told.
 #include <zim/ziobject.h>
 
 #include <cstdio>
-#include <unistd.h>
+#include <cstring>
+#include <list>
+#include <string>
 
 namespace {
 
@@ -23,9 +26,19 @@ int main()
 {
     Target first("first target");
     Target second("second target");
+    std::list<Target> added;
     std::printf("ready\n");
     std::fflush(stdout);
-    char c;
-    while (read(STDIN_FILENO, &c, 1) > 0) { }
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        if (std::strncmp(line, "add ", 4) != 0)
+            continue;
+        std::string name(line + 4);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        added.emplace_back(ZiString(name));
+        std::printf("added\n");
+        std::fflush(stdout);
+    }
     return 0;
 }

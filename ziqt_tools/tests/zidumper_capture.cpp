@@ -1,4 +1,7 @@
 #include "ccm.h"
+#include "zidump_answer_file.h"
+#include "zidump_process_box.h"
+#include "zidump_processes.h"
 #include "zidumper.h"
 
 #include <zim/ziapplicationdump.h>
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -16,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +63,11 @@ public:
             && m_process.readLine().trimmed() == "ready";
     }
     int pid() const { return int(m_process.processId()); }
+    bool send(const QByteArray& line)
+    {
+        m_process.write(line + '\n');
+        return m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "added";
+    }
 
 private:
     QProcess m_process;
@@ -86,6 +96,21 @@ int processOfOtherUser()
                 return pid;
     }
     return -1;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QTreeWidgetItem* find(QTreeWidget* tree, const QString& name, const QString& value)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == name && (*it)->text(1) == value)
+            return *it;
+    return nullptr;
 }
 
 // Every entry's "name|value", depth first.
@@ -177,28 +202,171 @@ private slots:
         QCOMPARE(target.exitCode(), 0);
     }
 
-    // An answer left over from an earlier request is read without waiting, then deleted. The
-    // target is stopped, so that its own answer waits until the leftover one has been read.
-    void leftOverAnswer()
+    // An answer left in the home folder (by an earlier request or by hand) is not the answer:
+    // it is removed before asking. The target is stopped, so its real answer comes late; that
+    // one is discarded when it appears, and the next request gets an answer of its own.
+    void staleAndLateAnswersAreNeverShown()
     {
         DumpTarget target;
         QVERIFY(target.start());
         QCOMPARE(::kill(target.pid(), SIGSTOP), 0);
-        QFile old(dumpFile(target.pid()));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("application {\nleft: \"over\"\n}\n");
-        old.close();
+        writeFile(dumpFile(target.pid()), "application {\nleft: \"over\"\n}\n");
+
+        QString statusWhileWaiting;
+        QTimer::singleShot(200, this, [&] { statusWhileWaiting = status(); });
+        requestDumpOf(QString::number(target.pid()));
+        QCOMPARE(statusWhileWaiting,
+            QString("late answer from %1 discarded; asked process %1").arg(target.pid()));
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QCOMPARE(status(), QString("no answer from %1 within 5 s").arg(target.pid()));
+
+        QCOMPARE(::kill(target.pid(), SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(), QString("late answer from %1 discarded").arg(target.pid()), 10000);
+        QVERIFY(!QFile::exists(dumpFile(target.pid())));
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+
+        requestDumpOf(QString::number(target.pid()));
+        QCOMPARE(status(), QString("dump of process %1").arg(target.pid()));
+        const QStringList list = entries(tree());
+        QVERIFY(list.contains("class Target|\"first target\""));
+        QVERIFY(!list.contains("left|over"));
+    }
+
+    // Something at the answer path that is not a regular file of the user's own is neither
+    // read, followed nor removed, and the process is not asked.
+    void answerPathInTheWay_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("symbolic link to a dump") << true;
+        QTest::newRow("folder") << false;
+    }
+
+    void answerPathInTheWay()
+    {
+        QFETCH(bool, link);
+        DumpTarget target;
+        QVERIFY(target.start());
+        const QString path = dumpFile(target.pid());
+        const QString linked = home.path() + "/linked";
+        writeFile(linked, "application {\nsecret: 1\n}\n");
+        QVERIFY(link ? QFile::link(linked, path) : QDir().mkdir(path));
 
         QElapsedTimer timer;
         timer.start();
         requestDumpOf(QString::number(target.pid()));
         QVERIFY(timer.elapsed() < 4000);
-        QCOMPARE(entries(tree()), QStringList { "left|over" });
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QCOMPARE(status(),
+            QString("%1 is not a file of yours: left alone, process %2 not asked")
+                .arg(path)
+                .arg(target.pid()));
+        const QFileInfo info(path);
+        QVERIFY(link ? info.isSymLink() : info.isDir());
+        QFile kept(linked);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("application {\nsecret: 1\n}\n"));
+        if (link)
+            QVERIFY(QFile::remove(path));
+        else
+            QVERIFY(QDir().rmdir(path));
+    }
+
+    // Only a file written after the request is an answer; one written before stays unread.
+    void answerFileTakesOnlyWhatCameAfterTheRequest()
+    {
+        const QString path = home.path() + "/answer";
+        writeFile(path, "before");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(
+            QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+        ZiDumpAnswerFile answer(path);
+        answer.markRequest();
+        std::string text;
+        QCOMPARE(answer.take(text, 1000), ZiDumpAnswerFile::Read::NotYet);
+        QVERIFY(QFile::exists(path));
+
+        writeFile(path, "after");
+        QCOMPARE(answer.take(text, 1000), ZiDumpAnswerFile::Read::Taken);
+        QCOMPARE(text, std::string("after"));
+        QVERIFY(!QFile::exists(path));
+
+        writeFile(path, "much too long");
+        QCOMPARE(answer.take(text, 4), ZiDumpAnswerFile::Read::TooLarge);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // Enter in the process id field asks, as the button does.
+    void enterInTheCustomFieldAsks()
+    {
+        DumpTarget target;
+        QVERIFY(target.start());
+        window->findChild<QRadioButton*>("radioDumpCustom")->click();
+        auto* line = window->findChild<QLineEdit*>("lineDumpCustom");
+        line->setText(QString::number(target.pid()));
+        QTest::keyClick(line, Qt::Key_Return);
         QCOMPARE(status(), QString("dump of process %1").arg(target.pid()));
-        QVERIFY(!QFile::exists(dumpFile(target.pid())));
-        QCOMPARE(::kill(target.pid(), SIGCONT), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dumpFile(target.pid())), 10000);
-        QVERIFY(QFile::remove(dumpFile(target.pid())));
+        QVERIFY(entries(tree()).contains("class Target|\"second target\""));
+    }
+
+    // The list beside the field holds the user's processes that run our libzim.
+    void processList()
+    {
+        DumpTarget target;
+        QVERIFY(target.start());
+        QProcess sleeper;
+        sleeper.start("sleep", { "30" });
+        QVERIFY(sleeper.waitForStarted());
+
+        bool targetListed = false;
+        for (const ZiDumpProcesses::Process& process : ZiDumpProcesses::list()) {
+            QVERIFY(process.pid != sleeper.processId());
+            QVERIFY(process.pid != getpid());
+            if (process.pid == target.pid()) {
+                QCOMPARE(process.program, QString("zim_dump_target"));
+                targetListed = true;
+            }
+        }
+        QVERIFY(targetListed);
+
+        auto* box = window->findChild<ZiDumpProcessBox*>("comboDumpProcess");
+        box->refresh();
+        const int index = box->findData(target.pid());
+        QVERIFY(index > 0);
+        QCOMPARE(box->itemText(index), QString("%1 zim_dump_target").arg(target.pid()));
+        QVERIFY(box->findData(int(sleeper.processId())) < 0);
+        emit box->activated(index);
+        QVERIFY(window->findChild<QRadioButton*>("radioDumpCustom")->isChecked());
+        QCOMPARE(
+            window->findChild<QLineEdit*>("lineDumpCustom")->text(), QString::number(target.pid()));
+        sleeper.kill();
+        sleeper.waitForFinished();
+    }
+
+    // Every period the chosen process is asked again and the tree marks what changed.
+    void periodicCapture()
+    {
+        DumpTarget target;
+        QVERIFY(target.start());
+        auto* periodic = window->findChild<QCheckBox*>("checkDumpPeriodic");
+        QVERIFY(!periodic->isChecked());
+        requestDumpOf(QString::number(target.pid()));
+        QCOMPARE(status(), QString("dump of process %1").arg(target.pid()));
+
+        window->findChild<QSpinBox*>("spinDumpPeriod")->setValue(1);
+        periodic->setChecked(true);
+        QVERIFY(target.send("add third target"));
+        auto* added = static_cast<QTreeWidgetItem*>(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((added = find(tree(), "class Target", "\"third target\"")), 10000);
+        QCOMPARE(added->text(2), QString("added"));
+        QVERIFY(status().startsWith(
+            QString("compared with a new dump of process %1: ").arg(target.pid())));
+        // The next capture marks only what changed since this one.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            find(tree(), "class Target", "\"third target\"")->text(2).isEmpty(), 10000);
+        periodic->setChecked(false);
     }
 
     // A stopped target cannot answer: after the 5 s the old tree is gone and the window says
@@ -304,6 +472,39 @@ private slots:
         QCOMPARE(entries(tree()), QStringList { "kept|1" });
         QTest::qWait(200);
         QVERIFY(!QFile::exists(dumpFile(getpid())));
+    }
+
+    // Every text source says what it held.
+    void clipboardStatus_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("a dump") << "application {\na: 1\n}\n"
+                                << "dump from the clipboard" << 1;
+        QTest::newRow("not a dump") << "hello {\na: 1\n}"
+                                    << "the clipboard holds no dump" << 0;
+        QTest::newRow("empty") << ""
+                               << "the clipboard holds no dump" << 0;
+        QTest::newRow("cut off inside a section")
+            << "application {\na: 1\nZiObjects {\ncount: 2\nclass A(\"a\") {\n"
+            << "dump from the clipboard; dump ends early at line 5" << 2;
+        QTest::newRow("cut off before the last brace")
+            << "application {\na: 1\nb: 2"
+            << "dump from the clipboard; dump ends early at line 3" << 2;
+    }
+
+    void clipboardStatus()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, status);
+        QFETCH(int, entries);
+        window->setDumpText("application {\nkept: 1\n}");
+        window->buildDump();
+        QGuiApplication::clipboard()->setText(text);
+        window->findChild<QPushButton*>("buttonDumpClipboard")->click();
+        QCOMPARE(this->status(), status);
+        QCOMPARE(tree()->topLevelItemCount(), entries);
     }
 
     void clipboard()

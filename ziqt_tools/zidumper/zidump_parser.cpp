@@ -117,6 +117,21 @@ void ZiDumpParser::findMatchingBraces()
             open.pop_back();
         }
     }
+    m_unclosed = !open.empty();
+}
+
+int ZiDumpParser::lastLine() const
+{
+    const auto breaks = std::count(m_text.begin(), m_text.end(), '\n');
+    const bool endsWithBreak = !m_text.empty() && m_text.back() == '\n';
+    return static_cast<int>(std::max<std::ptrdiff_t>(1, breaks + (endsWithBreak ? 0 : 1)));
+}
+
+ZiString ZiDumpParser::takeText()
+{
+    // The shared texts are keyed by views into the text.
+    m_shared.clear();
+    return std::move(m_source);
 }
 
 std::size_t ZiDumpParser::nextLineFeed(std::size_t from)

@@ -41,6 +41,13 @@ public:
     // The entries of service objects: "class..." entries whose argument holds "__S__".
     QList<QTreeWidgetItem*> serviceObjects() const;
 
+    // Whether a section of the text (the application block included) has no closing brace.
+    bool endsEarly() const { return m_unclosed; }
+    // The number of the text's last line, counted from 1.
+    int lastLine() const;
+    // Gives the text back once the entries are made; the parser is done with it then.
+    ZiString takeText();
+
 private:
     enum class Separator { TopLevel, Colon, Blank, Arrow, Empty };
 
@@ -83,11 +90,12 @@ private:
     void finishSection(const Frame& frame);
     QString countText(std::string_view count);
 
-    const ZiString m_source;
+    ZiString m_source;
     const std::string_view m_text;
     std::vector<std::size_t> m_braces;
     std::vector<std::size_t> m_matches;
     std::size_t m_nextBrace = 0;
+    bool m_unclosed = false;
     std::size_t m_nextLineFeed = std::string_view::npos;
     QList<QTreeWidgetItem*> m_classEntries;
     std::unordered_map<std::string_view, QString> m_shared;
