@@ -15,7 +15,7 @@ public:
     void setNeedle(const QString& needle);
     void setCurrent(const QModelIndex& index);
 
-protected:
+    // Public so that what a cell would be painted with can be asked without painting it.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:

@@ -756,7 +756,7 @@ void ZiDumper::updateFindCount()
         ui->labelFindCount->setText(tr("no match"));
     else if (m_currentMatch < 0)
         ui->labelFindCount->setText(
-            tr("%n match(es)", nullptr, static_cast<int>(m_matches.size())));
+            m_matches.size() == 1 ? tr("1 match") : tr("%1 matches").arg(m_matches.size()));
     else
         ui->labelFindCount->setText(tr("%1 of %2").arg(m_currentMatch + 1).arg(m_matches.size()));
 }
