@@ -1,10 +1,13 @@
 #include "zidump_compare.h"
 
+#include "zidump_item.h"
+
 #include <QBrush>
 #include <QCoreApplication>
 #include <QHash>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -21,24 +24,11 @@ bool isCount(const QString& value)
 // told apart by their names there); for a pair without a name its value.
 QString keyOf(const QTreeWidgetItem* item)
 {
-    const QString name = item->text(0);
-    const QString value = item->text(1);
+    const QString name = ZiDumpItem::textOf(item, 0);
+    const QString value = ZiDumpItem::textOf(item, 1);
     if (item->childCount() > 0)
         return isCount(value) ? name + QLatin1Char('\x1e') : name + QLatin1Char('\x1e') + value;
     return name.isEmpty() ? QLatin1Char('\x1f') + value : name;
-}
-
-bool sameKey(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
-{
-    const bool sectionA = a->childCount() > 0;
-    if (sectionA != (b->childCount() > 0) || a->text(0) != b->text(0))
-        return false;
-    if (sectionA) {
-        const QString va = a->text(1);
-        const QString vb = b->text(1);
-        return (isCount(va) && isCount(vb)) || va == vb;
-    }
-    return !a->text(0).isEmpty() || a->text(1) == b->text(1);
 }
 
 struct Level {
@@ -47,55 +37,65 @@ struct Level {
     QTreeWidgetItem* before;
 };
 
-QList<QTreeWidgetItem*> childrenOf(QTreeWidgetItem* item)
-{
-    QList<QTreeWidgetItem*> children;
-    children.reserve(item->childCount());
-    for (int i = 0; i < item->childCount(); ++i)
-        children.append(item->child(i));
-    return children;
-}
-
-QList<QTreeWidgetItem*> withoutRemoved(const QList<QTreeWidgetItem*>& items)
-{
-    QList<QTreeWidgetItem*> kept;
-    kept.reserve(items.size());
-    for (QTreeWidgetItem* item : items)
-        if (ZiDumpCompare::markOf(item) != ZiDumpCompare::Removed)
-            kept.append(item);
-    return kept;
-}
-
-// Pairs the entries of two sibling lists: matched[i] is the index in 'before' of after[i], or -1.
-std::vector<int> matchSiblings(
-    const QList<QTreeWidgetItem*>& after, const QList<QTreeWidgetItem*>& before)
-{
-    std::vector<int> matched(static_cast<std::size_t>(after.size()), -1);
-    // Mostly the lists agree entry for entry; keys are hashed only from where they part.
-    qsizetype same = 0;
-    while (same < after.size() && same < before.size() && sameKey(after[same], before[same])) {
-        matched[static_cast<std::size_t>(same)] = static_cast<int>(same);
-        ++same;
+// The entries of one level: the children of an entry, or the top-level list. Entries marked
+// removed by an earlier comparison are left out; without any, the list is not copied.
+class Siblings {
+public:
+    Siblings(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>* topLevel)
+        : m_parent(parent)
+        , m_topLevel(topLevel)
+    {
+        const qsizetype n = parent ? parent->childCount() : topLevel->size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (ZiDumpCompare::markOf(raw(i)) != ZiDumpCompare::Removed)
+                continue;
+            for (qsizetype k = 0; k < n; ++k)
+                if (ZiDumpCompare::markOf(raw(k)) != ZiDumpCompare::Removed)
+                    m_kept.append(raw(k));
+            m_filtered = true;
+            break;
+        }
     }
-    if (same == after.size() || same == before.size())
-        return matched;
-    // Entries with the same key are paired in their order.
+    qsizetype size() const
+    {
+        return m_filtered ? m_kept.size() : m_parent ? m_parent->childCount() : m_topLevel->size();
+    }
+    QTreeWidgetItem* operator[](qsizetype i) const { return m_filtered ? m_kept[i] : raw(i); }
+
+private:
+    QTreeWidgetItem* raw(qsizetype i) const
+    {
+        return m_parent ? m_parent->child(static_cast<int>(i)) : m_topLevel->at(i);
+    }
+
+    QTreeWidgetItem* m_parent;
+    const QList<QTreeWidgetItem*>* m_topLevel;
+    QList<QTreeWidgetItem*> m_kept;
+    bool m_filtered = false;
+};
+
+// Pairs the entries of two sibling lists from 'from' on: matched[i] becomes the index in
+// 'before' of after[i], or stays -1. Entries with the same key are paired in their order.
+void matchRest(
+    const Siblings& after, const Siblings& before, qsizetype from, std::vector<int>& matched)
+{
     QHash<QString, QList<int>> byKey;
-    for (qsizetype i = before.size() - 1; i >= same; --i)
+    for (qsizetype i = before.size() - 1; i >= from; --i)
         byKey[keyOf(before[i])].append(static_cast<int>(i));
-    for (qsizetype i = same; i < after.size(); ++i) {
+    for (qsizetype i = from; i < after.size(); ++i) {
         auto it = byKey.find(keyOf(after[i]));
-        if (it == byKey.end() || it->isEmpty())
-            continue;
-        matched[static_cast<std::size_t>(i)] = it->takeLast();
+        if (it != byKey.end() && !it->isEmpty())
+            matched[static_cast<std::size_t>(i)] = it->takeLast();
     }
-    return matched;
 }
 
 } // namespace
 
 ZiDumpCompare::Mark ZiDumpCompare::markOf(const QTreeWidgetItem* item)
 {
+    // An entry never marked has no marker column: no need to ask for its data.
+    if (item->columnCount() <= markColumn)
+        return Unchanged;
     return static_cast<Mark>(item->data(markColumn, markRole).toInt());
 }
 
@@ -138,13 +138,49 @@ ZiDumpCompare::Counts ZiDumpCompare::compare(
     while (!levels.empty()) {
         const Level level = levels.back();
         levels.pop_back();
-        QList<QTreeWidgetItem*> afterItems = level.after ? childrenOf(level.after) : after;
-        QList<QTreeWidgetItem*> beforeItems
-            = withoutRemoved(level.before ? childrenOf(level.before) : before);
-        const std::vector<int> matched = matchSiblings(afterItems, beforeItems);
+        // A copy of the top-level list: 'after' is replaced below while this is read.
+        const QList<QTreeWidgetItem*> afterTop = level.after ? QList<QTreeWidgetItem*>() : after;
+        const Siblings afterItems(level.after, &afterTop);
+        const Siblings beforeItems(level.before, &before);
 
+        // Mostly the lists agree entry for entry: each text is read once, and keys are hashed
+        // only from where the lists part.
+        qsizetype same = 0;
+        for (; same < afterItems.size() && same < beforeItems.size(); ++same) {
+            QTreeWidgetItem* a = afterItems[same];
+            QTreeWidgetItem* b = beforeItems[same];
+            const QString nameA = ZiDumpItem::textOf(a, 0);
+            if (nameA != ZiDumpItem::textOf(b, 0))
+                break;
+            const int childrenA = a->childCount();
+            const int childrenB = b->childCount();
+            if ((childrenA > 0) != (childrenB > 0))
+                break;
+            const QString valueA = ZiDumpItem::textOf(a, 1);
+            const QString valueB = ZiDumpItem::textOf(b, 1);
+            const bool sameValue = valueA == valueB;
+            const bool sameEntry = childrenA > 0 ? sameValue || (isCount(valueA) && isCount(valueB))
+                                                 : !nameA.isEmpty() || sameValue;
+            if (!sameEntry)
+                break;
+            if (!sameValue) {
+                setMark(a, Changed);
+                ++counts.changed;
+            }
+            if (childrenA > 0 || childrenB > 0)
+                levels.push_back({ a, b });
+        }
+        if (same == afterItems.size() && same == beforeItems.size())
+            continue;
+
+        std::vector<int> matched(static_cast<std::size_t>(afterItems.size()), -1);
         std::vector<bool> kept(static_cast<std::size_t>(beforeItems.size()), false);
-        for (qsizetype i = 0; i < afterItems.size(); ++i) {
+        for (qsizetype i = 0; i < same; ++i) {
+            matched[static_cast<std::size_t>(i)] = static_cast<int>(i);
+            kept[static_cast<std::size_t>(i)] = true;
+        }
+        matchRest(afterItems, beforeItems, same, matched);
+        for (qsizetype i = same; i < afterItems.size(); ++i) {
             const int b = matched[static_cast<std::size_t>(i)];
             QTreeWidgetItem* a = afterItems[i];
             if (b < 0) {
@@ -153,26 +189,22 @@ ZiDumpCompare::Counts ZiDumpCompare::compare(
                 continue;
             }
             kept[static_cast<std::size_t>(b)] = true;
-            if (a->text(1) != beforeItems[b]->text(1)) {
+            if (ZiDumpItem::textOf(a, 1) != ZiDumpItem::textOf(beforeItems[b], 1)) {
                 setMark(a, Changed);
                 ++counts.changed;
             }
             if (a->childCount() > 0 || beforeItems[b]->childCount() > 0)
                 levels.push_back({ a, beforeItems[b] });
         }
+        if (std::find(kept.begin(), kept.end(), false) == kept.end())
+            continue;
 
-        // Entries only in 'before' go in after the entry that followed the one before them.
-        QList<QTreeWidgetItem*> merged;
-        bool anyRemoved = false;
+        // Each entry only in 'before' goes in after the entry its nearest kept predecessor
+        // became, or first.
         std::vector<qsizetype> position(static_cast<std::size_t>(beforeItems.size()), -1);
         for (qsizetype i = 0; i < afterItems.size(); ++i)
             if (matched[static_cast<std::size_t>(i)] >= 0)
                 position[static_cast<std::size_t>(matched[static_cast<std::size_t>(i)])] = i;
-        for (std::size_t b = 0; b < kept.size(); ++b)
-            anyRemoved |= !kept[b];
-        if (!anyRemoved)
-            continue;
-        // Each removed entry follows the after-entry of its nearest kept predecessor.
         std::vector<std::vector<QTreeWidgetItem*>> following(
             static_cast<std::size_t>(afterItems.size()) + 1);
         qsizetype anchor = 0;
@@ -181,20 +213,28 @@ ZiDumpCompare::Counts ZiDumpCompare::compare(
                 anchor = position[b] + 1;
                 continue;
             }
-            QTreeWidgetItem* removed = beforeItems[static_cast<qsizetype>(b)];
-            if (removed->parent())
-                removed->parent()->removeChild(removed);
-            else
-                before.removeOne(removed);
-            markSubtree(removed, Removed);
-            ++counts.removed;
-            following[static_cast<std::size_t>(anchor)].push_back(removed);
+            following[static_cast<std::size_t>(anchor)].push_back(
+                beforeItems[static_cast<qsizetype>(b)]);
         }
-        for (qsizetype i = 0; i <= afterItems.size(); ++i) {
+        QList<QTreeWidgetItem*> afterList;
+        for (qsizetype i = 0; i < afterItems.size(); ++i)
+            afterList.append(afterItems[i]);
+        for (const auto& removedHere : following) {
+            for (QTreeWidgetItem* removed : removedHere) {
+                if (removed->parent())
+                    removed->parent()->removeChild(removed);
+                else
+                    before.removeOne(removed);
+                markSubtree(removed, Removed);
+                ++counts.removed;
+            }
+        }
+        QList<QTreeWidgetItem*> merged;
+        for (qsizetype i = 0; i <= afterList.size(); ++i) {
             for (QTreeWidgetItem* removed : following[static_cast<std::size_t>(i)])
                 merged.append(removed);
-            if (i < afterItems.size())
-                merged.append(afterItems[i]);
+            if (i < afterList.size())
+                merged.append(afterList[i]);
         }
         if (level.after) {
             level.after->takeChildren();

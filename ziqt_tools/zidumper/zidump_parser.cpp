@@ -1,6 +1,6 @@
 #include "zidump_parser.h"
 
-#include <QTreeWidgetItem>
+#include "zidump_item.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,8 +64,8 @@ ZiDumpParser::ZiDumpParser(ZiString text)
 
 QTreeWidgetItem* ZiDumpParser::newEntry(std::string_view name, std::string_view value)
 {
-    auto* entry = new QTreeWidgetItem(
-        QStringList { sharedText(name, maxSharedLength), sharedText(value, maxSharedValueLength) });
+    auto* entry = new ZiDumpItem(
+        sharedText(name, maxSharedLength), sharedText(value, maxSharedValueLength));
     // The service filter looks at pairs as well as sections.
     noteClassEntry(entry, name);
     return entry;
@@ -207,8 +207,7 @@ void ZiDumpParser::readFrames(std::vector<Frame>& stack, QList<QTreeWidgetItem*>
             const int depth = frame.depth + 1;
             frame.cursor = close + 1;
             // The second column waits for the section's count line, if it has one.
-            auto* section
-                = new QTreeWidgetItem(QStringList { sharedText(header.name, maxSharedLength) });
+            auto* section = new ZiDumpItem(sharedText(header.name, maxSharedLength), QString());
             noteClassEntry(section, header.name);
             if (frame.item)
                 frame.item->addChild(section);

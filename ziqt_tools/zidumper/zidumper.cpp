@@ -4,6 +4,7 @@
 #include "zidump_answer_file.h"
 #include "zidump_compare.h"
 #include "zidump_highlight.h"
+#include "zidump_item.h"
 #include "zidump_parser.h"
 #include "zidump_processes.h"
 #include "zidump_writer.h"
@@ -32,10 +33,11 @@
 #include <QSet>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QStringMatcher>
 #include <QTreeWidgetItemIterator>
 
 #include <cstdlib>
+#include <malloc.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -62,6 +64,35 @@ int countIn(const QString& text)
     return ok ? n : -1;
 }
 
+// Whether 'text' holds 'needle', whatever the case: a scan for the needle's first character in
+// either case, with a full comparison only where it occurs, is several times faster than a
+// case-folding search for the short texts of a dump.
+class CaselessFinder {
+public:
+    explicit CaselessFinder(const QString& needle)
+        : m_needle(needle)
+        , m_lower(needle.isEmpty() ? QChar() : needle.at(0).toLower())
+        , m_upper(needle.isEmpty() ? QChar() : needle.at(0).toUpper())
+    {
+    }
+    bool isIn(QStringView text) const
+    {
+        const qsizetype n = m_needle.size();
+        const QChar* chars = text.data();
+        for (qsizetype i = 0, last = text.size() - n; i <= last; ++i) {
+            if ((chars[i] == m_lower || chars[i] == m_upper)
+                && text.mid(i, n).compare(m_needle, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_needle;
+    QChar m_lower;
+    QChar m_upper;
+};
+
 // The entries whose subtree holds a difference, the marked ones included.
 QSet<QTreeWidgetItem*> entriesWithDifferences(QTreeWidget* tree)
 {
@@ -76,6 +107,8 @@ QSet<QTreeWidgetItem*> entriesWithDifferences(QTreeWidget* tree)
 }
 
 } // namespace
+
+void ZiDumper::shareOneAllocatorArena() { mallopt(M_ARENA_MAX, 1); }
 
 ZiDumper::ZiDumper(QWidget* parent)
     : QMainWindow(parent)
@@ -499,13 +532,20 @@ void ZiDumper::showText(ZiString text, const QString& shownAs, const QString& no
 
 void ZiDumper::buildDump()
 {
-    retireTree();
-    ui->treeDump->setColumnCount(2);
     // The parser takes the text over: once it is read, the whole text is consumed.
     ZiDumpParser parser(std::move(dumpText));
     dumpText.clear();
     QList<QTreeWidgetItem*> topLevel;
-    m_lastWasDump = parser.parseDump(topLevel);
+    bool isDump = false;
+    {
+        // Taking the old entries out of the view walks every one of them, as long as a third of
+        // the parse. The parse makes entries that belong to no view yet, so it runs meanwhile.
+        std::thread parse([&] { isDump = parser.parseDump(topLevel); });
+        retireTree();
+        parse.join();
+    }
+    ui->treeDump->setColumnCount(2);
+    m_lastWasDump = isDump;
     m_lastEndsEarlyAt = m_lastWasDump && parser.endsEarly() ? parser.lastLine() : 0;
     m_shownPid = 0;
     m_shownText = m_lastWasDump ? parser.takeText() : ZiString();
@@ -515,8 +555,10 @@ void ZiDumper::buildDump()
         // change.
         if (ui->checkDumpHideService->isChecked()) {
             const QList<QTreeWidgetItem*> services = parser.serviceObjects();
-            for (QTreeWidgetItem* item : services)
+            for (QTreeWidgetItem* item : services) {
                 item->setHidden(true);
+                m_hiddenEntries.insert(item);
+            }
             showVisibleCounts(services);
         }
     }
@@ -536,6 +578,7 @@ void ZiDumper::retireTree()
     m_currentMatch = -1;
     m_highlight->setCurrent(QModelIndex());
     m_countTexts.clear();
+    m_hiddenEntries.clear();
     if (ui->treeDump->topLevelItemCount() == 0)
         return;
     // Freeing a large tree takes as long as building it; the entries are taken out at once
@@ -583,6 +626,7 @@ void ZiDumper::applyFilters()
     const QSet<QTreeWidgetItem*> different
         = onlyDifferences ? entriesWithDifferences(ui->treeDump) : QSet<QTreeWidgetItem*>();
     QList<QTreeWidgetItem*> hiddenServices;
+    m_hiddenEntries.clear();
     for (QTreeWidgetItemIterator it(ui->treeDump); *it; ++it) {
         QTreeWidgetItem* item = *it;
         const bool service = hideService && isServiceObject(item);
@@ -592,6 +636,8 @@ void ZiDumper::applyFilters()
         const bool hidden = service || (onlyDifferences && !different.contains(item));
         if (item->isHidden() != hidden)
             item->setHidden(hidden);
+        if (hidden)
+            m_hiddenEntries.insert(item);
     }
     showVisibleCounts(hiddenServices);
     findAll();
@@ -639,6 +685,7 @@ bool ZiDumper::compareWithText(ZiString text, const QString& source, int pid)
     restoreCounts();
     QList<QTreeWidgetItem*> before = ui->treeDump->invisibleRootItem()->takeChildren();
     retireTree();
+    m_hiddenEntries.clear();
     const ZiDumpCompare::Counts counts = ZiDumpCompare::compare(before, after);
     m_oldEntries.insert(m_oldEntries.end(), before.begin(), before.end());
     m_releaseTimer.start();
@@ -711,7 +758,7 @@ void ZiDumper::findAll()
     m_matches.clear();
     m_currentMatch = -1;
     if (!needle.isEmpty()) {
-        const QStringMatcher matcher(needle, Qt::CaseInsensitive);
+        const CaselessFinder finder(needle);
         // Entries the filters hide are not searched, nor is anything below them.
         std::vector<QTreeWidgetItem*> stack;
         QTreeWidgetItem* root = ui->treeDump->invisibleRootItem();
@@ -720,9 +767,11 @@ void ZiDumper::findAll()
         while (!stack.empty()) {
             QTreeWidgetItem* item = stack.back();
             stack.pop_back();
-            if (item->isHidden())
+            // Asking the view whether an entry is hidden costs more than the whole match.
+            if (!m_hiddenEntries.isEmpty() && m_hiddenEntries.contains(item))
                 continue;
-            if (matcher.indexIn(item->text(0)) >= 0 || matcher.indexIn(item->text(1)) >= 0)
+            if (finder.isIn(ZiDumpItem::textOf(item, 0))
+                || finder.isIn(ZiDumpItem::textOf(item, 1)))
                 m_matches.append(item);
             for (int i = item->childCount() - 1; i >= 0; --i)
                 stack.push_back(item->child(i));

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -28,6 +29,11 @@ class ZiDumper : public QMainWindow {
 public:
     // The largest dump text taken from any source.
     static constexpr qint64 maxDumpSize = 256 * 1024 * 1024;
+
+    // Makes every thread allocate from one malloc arena. Entries are made by a parse thread and
+    // freed on the GUI thread; in one arena the next parse reuses that memory instead of
+    // faulting in fresh pages. Called by the program before anything is allocated.
+    static void shareOneAllocatorArena();
 
     explicit ZiDumper(QWidget* parent = nullptr);
     ~ZiDumper() override;
@@ -136,6 +142,8 @@ private:
     QTimer m_releaseTimer;
     // Section counts the service filter changed, with the text they had.
     QHash<QTreeWidgetItem*, QString> m_countTexts;
+    // The entries the filters hide, for the search to skip.
+    QSet<QTreeWidgetItem*> m_hiddenEntries;
 
     ZiDumpHighlight* m_highlight = nullptr;
     QList<QTreeWidgetItem*> m_matches;

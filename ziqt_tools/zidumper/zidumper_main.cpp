@@ -9,6 +9,7 @@ static __ClassInfo_CCM_H_Initializer__ ccmInitializer;
 
 int main(int argc, char* argv[])
 {
+    ZiDumper::shareOneAllocatorArena();
     QApplication application(argc, argv);
     ZiDumper window;
     window.show();
