@@ -210,7 +210,7 @@ void compareTable()
         const double c = seconds([&] {
             ZiDumpParser(ZiString(before)).parseDump(a);
             ZiDumpParser(ZiString(after)).parseDump(b);
-            counts = ZiDumpCompare::compare(a, b);
+            counts = ZiDumpCompare::compare(a, b, false);
         });
         deleteAll(a);
         deleteAll(b);

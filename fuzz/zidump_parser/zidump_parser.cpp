@@ -1,8 +1,11 @@
 // The dump viewer's parser on any text, through the window as a capture drives it: buildDump
 // with the service filter on, then the section reader on the same text. A fresh tree must be
-// filtered exactly as toggling the check box filters it.
+// filtered exactly as toggling the check box filters it, and comparing a dump with itself must
+// find no difference.
 #include "../fuzz_application.h"
 
+#include "zidump_compare.h"
+#include "zidump_parser.h"
 #include "zidumper.h"
 
 #include <QApplication>
@@ -47,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hide->setChecked(false);
     hide->setChecked(true);
     if (hiddenStates(tree) != built)
+        std::abort();
+
+    QList<QTreeWidgetItem*> before, after;
+    ZiDumpParser(ZiString(text)).parseDump(before);
+    ZiDumpParser(ZiString(text)).parseDump(after);
+    const ZiDumpCompare::Counts counts = ZiDumpCompare::compare(before, after);
+    qDeleteAll(before);
+    qDeleteAll(after);
+    if (counts.added || counts.removed || counts.changed)
         std::abort();
 
     ZiString rest = text;

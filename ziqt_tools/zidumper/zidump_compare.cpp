@@ -41,10 +41,12 @@ struct Level {
 // removed by an earlier comparison are left out; without any, the list is not copied.
 class Siblings {
 public:
-    Siblings(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>* topLevel)
+    Siblings(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>* topLevel, bool mayHoldRemoved)
         : m_parent(parent)
         , m_topLevel(topLevel)
     {
+        if (!mayHoldRemoved)
+            return;
         const qsizetype n = parent ? parent->childCount() : topLevel->size();
         for (qsizetype i = 0; i < n; ++i) {
             if (ZiDumpCompare::markOf(raw(i)) != ZiDumpCompare::Removed)
@@ -131,7 +133,7 @@ void ZiDumpCompare::markSubtree(QTreeWidgetItem* item, Mark mark)
 }
 
 ZiDumpCompare::Counts ZiDumpCompare::compare(
-    QList<QTreeWidgetItem*>& before, QList<QTreeWidgetItem*>& after)
+    QList<QTreeWidgetItem*>& before, QList<QTreeWidgetItem*>& after, bool beforeMayHoldRemoved)
 {
     Counts counts;
     std::vector<Level> levels { { nullptr, nullptr } };
@@ -140,8 +142,8 @@ ZiDumpCompare::Counts ZiDumpCompare::compare(
         levels.pop_back();
         // A copy of the top-level list: 'after' is replaced below while this is read.
         const QList<QTreeWidgetItem*> afterTop = level.after ? QList<QTreeWidgetItem*>() : after;
-        const Siblings afterItems(level.after, &afterTop);
-        const Siblings beforeItems(level.before, &before);
+        const Siblings afterItems(level.after, &afterTop, false);
+        const Siblings beforeItems(level.before, &before, beforeMayHoldRemoved);
 
         // Mostly the lists agree entry for entry: each text is read once, and keys are hashed
         // only from where the lists part.
@@ -149,15 +151,16 @@ ZiDumpCompare::Counts ZiDumpCompare::compare(
         for (; same < afterItems.size() && same < beforeItems.size(); ++same) {
             QTreeWidgetItem* a = afterItems[same];
             QTreeWidgetItem* b = beforeItems[same];
-            const QString nameA = ZiDumpItem::textOf(a, 0);
-            if (nameA != ZiDumpItem::textOf(b, 0))
+            QString s1, s2, s3, s4;
+            const QString& nameA = ZiDumpItem::textRef(a, 0, s1);
+            if (nameA != ZiDumpItem::textRef(b, 0, s2))
                 break;
             const int childrenA = a->childCount();
             const int childrenB = b->childCount();
             if ((childrenA > 0) != (childrenB > 0))
                 break;
-            const QString valueA = ZiDumpItem::textOf(a, 1);
-            const QString valueB = ZiDumpItem::textOf(b, 1);
+            const QString& valueA = ZiDumpItem::textRef(a, 1, s3);
+            const QString& valueB = ZiDumpItem::textRef(b, 1, s4);
             const bool sameValue = valueA == valueB;
             const bool sameEntry = childrenA > 0 ? sameValue || (isCount(valueA) && isCount(valueB))
                                                  : !nameA.isEmpty() || sameValue;

@@ -20,8 +20,10 @@ public:
 
     // Marks 'after' against 'before'. Entries of 'before' that 'after' lacks are moved into it;
     // what remains of 'before' is the caller's to delete. Entries marked removed by an earlier
-    // comparison are not part of 'before' and are left out of both.
-    static Counts compare(QList<QTreeWidgetItem*>& before, QList<QTreeWidgetItem*>& after);
+    // comparison are not part of 'before' and are left out of both; without an earlier
+    // comparison ('beforeMayHoldRemoved' false) they are not looked for.
+    static Counts compare(QList<QTreeWidgetItem*>& before, QList<QTreeWidgetItem*>& after,
+        bool beforeMayHoldRemoved = true);
     static Mark markOf(const QTreeWidgetItem* item);
     // Marks the entry and its whole subtree.
     static void markSubtree(QTreeWidgetItem* item, Mark mark);

@@ -24,6 +24,16 @@ public:
         return item->text(column);
     }
 
+    // As textOf, without touching the text's data for our own entries: 'storage' holds the
+    // text of other entries.
+    static const QString& textRef(const QTreeWidgetItem* item, int column, QString& storage)
+    {
+        if (column < 2 && typeid(*item) == typeid(ZiDumpItem))
+            return static_cast<const ZiDumpItem*>(item)->m_texts[column];
+        storage = item->text(column);
+        return storage;
+    }
+
 private:
     ZiDumpItem(const ZiDumpItem& other) = default;
 

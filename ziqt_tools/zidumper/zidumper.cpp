@@ -683,10 +683,11 @@ bool ZiDumper::compareWithText(ZiString text, const QString& source, int pid)
         return false;
     }
     restoreCounts();
+    const bool compared = ui->treeDump->columnCount() > ZiDumpCompare::markColumn;
     QList<QTreeWidgetItem*> before = ui->treeDump->invisibleRootItem()->takeChildren();
     retireTree();
     m_hiddenEntries.clear();
-    const ZiDumpCompare::Counts counts = ZiDumpCompare::compare(before, after);
+    const ZiDumpCompare::Counts counts = ZiDumpCompare::compare(before, after, compared);
     m_oldEntries.insert(m_oldEntries.end(), before.begin(), before.end());
     m_releaseTimer.start();
     ui->treeDump->setColumnCount(ZiDumpCompare::markColumn + 1);
