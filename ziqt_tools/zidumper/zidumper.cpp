@@ -595,13 +595,14 @@ void ZiDumper::releaseSomeOldEntries()
     int n = 0;
     while (!m_oldEntries.empty()) {
         QTreeWidgetItem* item = m_oldEntries.back();
-        m_oldEntries.pop_back();
-        // Out of a tree, taking the children costs nothing; each entry is then freed alone.
         if (item->childCount() > 0) {
-            const QList<QTreeWidgetItem*> children = item->takeChildren();
-            m_oldEntries.insert(m_oldEntries.end(), children.begin(), children.end());
+            // Taken one by one from the end: Qt then walks only the subtree of the child
+            // taken, where taking all children at once walks the whole subtree every time.
+            m_oldEntries.push_back(item->takeChild(item->childCount() - 1));
+        } else {
+            m_oldEntries.pop_back();
+            delete item;
         }
-        delete item;
         if (++n % 1024 == 0 && slice.nsecsElapsed() > releaseSlice_ns)
             return;
     }
