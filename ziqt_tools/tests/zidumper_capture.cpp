@@ -314,8 +314,14 @@ private slots:
     // The list beside the field holds the user's processes that run our libzim.
     void processList()
     {
+        // The list is read again when it opens: a process started after the window shows.
+        auto* box = window->findChild<ZiDumpProcessBox*>("comboDumpProcess");
         DumpTarget target;
         QVERIFY(target.start());
+        window->show();
+        box->showPopup();
+        QVERIFY(box->findData(target.pid()) > 0);
+        box->hidePopup();
         QProcess sleeper;
         sleeper.start("sleep", { "30" });
         QVERIFY(sleeper.waitForStarted());
@@ -331,7 +337,6 @@ private slots:
         }
         QVERIFY(targetListed);
 
-        auto* box = window->findChild<ZiDumpProcessBox*>("comboDumpProcess");
         box->refresh();
         const int index = box->findData(target.pid());
         QVERIFY(index > 0);

@@ -171,6 +171,13 @@ private slots:
         item("pid", "17")->setSelected(true);
         trigger("actionCopy");
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("pid\t17\npath\t/dev/lp0\n"));
+        // Ctrl+C in the tree does the same.
+        QGuiApplication::clipboard()->clear();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("pid\t17\npath\t/dev/lp0\n"));
 
         tree()->setCurrentItem(item("program", "/usr/bin/device tool"));
         trigger("actionCopyValue");
