@@ -207,7 +207,7 @@ private slots:
         QTest::newRow("other sections and odd headers")
             << QByteArray("application {\nenums(E) {\nA: 1\n\"count: 2\"\n}\n"
                           "class X(\"n\" (inner) \\) tail) {\n}\nkey: value {\nz: 1\n}\n"
-                          "properties { a: \\}x\\{ }\nx(abc {\n}\n}\n");
+                          "properties { a: \\}x\\{ }\nx(abc {\n}\nenums {\n{\n}\n}\n}\n");
         QTest::newRow("counts that are not numbers")
             << QByteArray("application {\nZiObjects {\ncount: (\nproperties {\ncount: [x]\n"
                           "}\n}\n}\n");

@@ -61,8 +61,8 @@ QString ZiDumpWriter::pairLine(
             + (key.endsWith(QLatin1Char(':')) ? QLatin1String(": -> ") : QLatin1String(" -> "))
             + value;
     }
-    // Other sections hold whole lines as values, with no key.
-    return key.isEmpty() ? value : QString();
+    // Other sections hold whole lines as values, with no key; an empty line would be dropped.
+    return key.isEmpty() && !item->text(1).isEmpty() ? value : QString();
 }
 
 void ZiDumpWriter::writeEntry(
