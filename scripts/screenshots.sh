@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots anew: starts each program of a Release build in a virtual X
-# display and saves its window as docs/screenshots/<name>.png.
-# Usage: scripts/screenshots.sh [BUILD_DIR]   (build/release by default, as scripts/run.sh makes)
+# Makes the README's screenshots anew: starts each program installed in PREFIX in a virtual X
+# display, as a user starts it (from PREFIX/bin, in a scratch folder), and saves its window as
+# docs/screenshots/<name>.png (or in $ZI_SCREENSHOTS_DIR). No build folder shows in a picture.
+# The two example hosts are not installed: they start from build/release, if it has them (their
+# windows show no path).
+# Usage: scripts/screenshots.sh [PREFIX]   (/opt/zimqt by default)
+#   install first, e.g. scripts/run.sh --build-only && cmake --install build/release --prefix PREFIX
 # Needs Xvfb, xterm, xdotool and ImageMagick (apt-get install xvfb xterm xdotool imagemagick).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build/release}" && pwd)
-out="$top/docs/screenshots"
+prefix=${1:-/opt/zimqt}
+if [ ! -x "$prefix/bin/zidumper" ]; then
+    echo "screenshots: nothing is installed in $prefix; install the suite there first:" >&2
+    echo "  scripts/run.sh --build-only && cmake --install build/release --prefix $prefix" >&2
+    exit 1
+fi
+prefix=$(cd "$prefix" && pwd)
+out=${ZI_SCREENSHOTS_DIR:-$top/docs/screenshots}
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
+# The programs start where a user would be: in a folder of their own, not the repository.
+scratch=$(mktemp -d)
+cp "$top/examples/connection_editor/samples/gps_logger.zicn" "$scratch/"
+cd "$scratch"
 
 display=:$((90 + RANDOM % 9))
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$scratch"' EXIT
 export DISPLAY=$display
 export QT_QPA_PLATFORM=xcb
 sleep 1
 
-program() { find "$build" -type f -name "$1" -perm -u+x | head -n 1; }
+program() { [ -x "$prefix/bin/$1" ] && echo "$prefix/bin/$1"; }
+example() {
+    local exe="$top/build/release/examples/$1/$2"
+    [ -x "$exe" ] && echo "$exe"
+}
 
 # shot NAME SECONDS ACTION COMMAND...: runs COMMAND, waits, runs the xdotool command words ACTION
 # ("-" for none; %W stands for the window), waits again and saves the newest window.
@@ -46,13 +65,12 @@ shot() {
 }
 
 # The dump viewer showing its own dump: "Make ZIM dump" pressed.
-exe=$(program zidumper) && [ -n "$exe" ] \
-    && shot zidumper 2 "mousemove --window %W 100 50 click 1" "$exe"
-exe=$(program ethserver) && [ -n "$exe" ] \
+exe=$(program zidumper) && shot zidumper 2 "mousemove --window %W 100 50 click 1" "$exe"
+exe=$(program ethserver) \
     && shot ethserver 2 - xterm -geometry 90x16 -fa Monospace -fs 11 -e "$exe"
-exe=$(program velmont) && [ -n "$exe" ] && (cd "$(dirname "$exe")" && shot velmont 5 - "$exe")
-exe=$(program zi_connection_editor) && [ -n "$exe" ] \
-    && shot zi_connection_editor 3 - "$exe" "$top/examples/connection_editor/samples/gps_logger.zicn"
-exe=$(program sql_master_detail) && [ -n "$exe" ] \
+exe=$(program velmont) && shot velmont 5 - "$exe"
+exe=$(example connection_editor zi_connection_editor) \
+    && shot zi_connection_editor 3 - "$exe" gps_logger.zicn
+exe=$(example sql_master_detail sql_master_detail) \
     && shot sql_master_detail 3 "mousemove --window %W 150 100 click 1" "$exe"
 exit 0

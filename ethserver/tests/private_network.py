@@ -86,7 +86,7 @@ def describe_taken(port):
         return None
     names = ", ".join(f"{name} (pid {pid})" for pid, name in holders(inodes))
     return (f"port {port} is in use by {names}" if names
-            else f"port {port} is in use by a process of another user (`ss -ltnp` as root names it)")
+            else f"port {port} is in use by a process of another user (root's `ss -ltnp` names it)")
 
 
 HOLDER = """
