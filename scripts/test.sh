@@ -29,6 +29,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 rows=()     # one "name|run|passed|failed|skipped|seconds|result" a stage
+failed_stages=()
 status=0
 
 # The counts of a CTest run, from its JUnit report: "run passed failed skipped".
@@ -42,14 +43,16 @@ print(run - skipped, run - skipped - failed, failed, skipped)
 PY
 }
 
-# stage NAME COMMAND...: runs COMMAND with its output in the stage's log. A
-# stage that writes "run passed failed skipped" into the file $ZI_STAGE_COUNTS
-# shows them in the table.
+# stage NAME COMMAND...: runs COMMAND with its output in the stage's log. A stage that writes
+# "run passed failed skipped" into the file $ZI_STAGE_COUNTS shows them in the table; any other
+# check counts as one test (a build as none).
+is_build=0
 stage() {
     local name=$1
     shift
-    local log
-    log="$logs/$(printf '%02d' $((${#rows[@]} + 1)))-${name// /-}.log"
+    local log slug
+    slug=$(echo "$name" | tr -cs 'A-Za-z0-9' '-')
+    log="$logs/$(printf '%02d' $((${#rows[@]} + 1)))-${slug%-}.log"
     export ZI_STAGE_COUNTS="$log.counts"
     rm -f "$ZI_STAGE_COUNTS"
     local start=$SECONDS result=ok
@@ -61,13 +64,18 @@ stage() {
     fi
     local seconds=$((SECONDS - start))
     local c=(- - - -)
-    [ -s "$ZI_STAGE_COUNTS" ] && read -r -a c <"$ZI_STAGE_COUNTS"
+    if [ -s "$ZI_STAGE_COUNTS" ]; then
+        read -r -a c <"$ZI_STAGE_COUNTS"
+    elif [ "$is_build" -eq 0 ]; then
+        [ "$result" = ok ] && c=(1 1 0 0) || c=(1 0 1 0)
+    fi
     rows+=("$name|${c[0]}|${c[1]}|${c[2]}|${c[3]}|$seconds|$result")
     if [ "$result" = ok ]; then
         printf '%-44s %6s s  ok\n' "$name" "$seconds"
         return 0
     fi
     printf '%-44s %6s s  FAILED (log: %s)\n' "$name" "$seconds" "${log#"$top"/}"
+    failed_stages+=("$name")
     if [ "$verbose" -eq 0 ]; then
         # A build's errors are near its end; a test run's report is what was kept of it.
         tail -n 150 "$log" | sed 's/^/    | /'
@@ -95,12 +103,18 @@ summary() {
     printf '%-44s %6s %7s %7s %8s %6s s\n' total "$total_run" "$total_passed" "$total_failed" \
         "$total_skipped" "$SECONDS"
     echo
+    if [ ${#failed_stages[@]} -gt 0 ]; then
+        local joined
+        joined=$(printf '%s, ' "${failed_stages[@]}")
+        echo "failed stages: ${joined%, }"
+    fi
     echo "tests: $total_passed passed, $total_failed failed, $total_skipped skipped"
 }
 
 # A broken build ends the run: nothing after it could be trusted.
 build_stage() {
-    stage "$@" && return 0
+    is_build=1
+    stage "$@" && is_build=0 && return 0
     summary
     exit 1
 }
