@@ -325,6 +325,9 @@ def main():
                 checker.cmake_block(number, body)
         for number, command in inline_commands(text):
             checker.command(number, command)
+        # A block that failed before its own stop would leave its server running.
+        if (Path(scratch) / "mariadb" / "mysqld.pid").exists():
+            checker.shell("scripts/mariadb-test-server.sh stop $SCRATCH/mariadb")
     c = checker.counts
     counts_file = os.environ.get("ZI_STAGE_COUNTS")
     if counts_file:
