@@ -2,10 +2,10 @@
 # Installs what is missing and runs every check of the suite. All builds come first, and the
 # first broken build ends the run; then every test stage runs, and any failure makes the exit
 # status non-zero:
-#   builds: the whole suite with GCC, AddressSanitizer and UndefinedBehaviorSanitizer; libzim and
-#           ethserver with ThreadSanitizer; the whole tree with Clang; a release build without
-#           tests (GCC, for /usr) for the install, package and documentation checks. All with
-#           warnings as errors.
+#   builds: with warnings as errors, the whole suite with GCC, AddressSanitizer and
+#           UndefinedBehaviorSanitizer, libzim and ethserver with ThreadSanitizer, and the whole
+#           tree with Clang; a release build without tests (GCC, for /usr) for the install,
+#           package and documentation checks.
 #   tests:  the sanitizer builds' tests through CTest (private MariaDB and PostgreSQL servers on
 #           loopback for the database tests, stopped at the end); the reference documentation
 #           with doxygen warnings as errors; the release build installed and used from outside;
