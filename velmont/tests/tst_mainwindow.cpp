@@ -82,6 +82,8 @@ private slots:
     void slotsInMetaObjectOrder();
     void formValuesReachNoSlot();
     void formConnectionsEnableDependentChecks();
+    void viewTabShowsViewValues_data();
+    void viewTabShowsViewValues();
 
     void controlsWriteViewSettings_data();
     void controlsWriteViewSettings();
@@ -420,10 +422,8 @@ void TestMainWindow::formValuesReachNoSlot()
         QVERIFY2(fresh.property(name).isValid(), name.constData());
         QCOMPARE(view->property(name), fresh.property(name));
     }
-    // The form's values differ from the view's defaults where it matters, or the above proves
-    // nothing.
-    QVERIFY(view->dynamicCubemapSize() != 512);
-    QVERIFY(view->ambientColor() != QColor(10, 10, 10));
+    // A slot that ran would have asked for new render targets.
+    QVERIFY(!view->reinitRequested());
     QCOMPARE(window->findChild<ColorButton*>("colorHalo")->color(), view->haloColor());
     QVERIFY(view->selectionHalo());
     QVERIFY(view->cameraOrbit());
@@ -453,6 +453,54 @@ void TestMainWindow::formConnectionsEnableDependentChecks()
     QVERIFY(!bloom->isEnabled());
     shadows->setChecked(false);
     QVERIFY(!soft->isEnabled());
+}
+
+void TestMainWindow::viewTabShowsViewValues_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("controlProperty");
+    QTest::addColumn<QByteArray>("viewProperty");
+    const auto row = [](const char* control, const char* controlProperty, const char* setting) {
+        QTest::newRow(control) << QString::fromLatin1(control) << QByteArray(controlProperty)
+                               << QByteArray(setting);
+    };
+    row("spinFOV", "value", "fov");
+    row("spinAccom", "value", "accommodationTime");
+    row("spinAccomMS", "value", "accommodationMaxSpeed");
+    row("spinCubemapSize", "value", "dynamicCubemapSize");
+    row("spinShadowmapSize", "value", "shadowmapSize");
+    row("spinHaloFillAlpha", "value", "haloFillAlpha");
+    row("checkCameraOrbit", "checked", "cameraOrbit");
+    row("checkSelectionHalo", "checked", "selectionHalo");
+    row("checkDynamicReflections", "checked", "dynamicReflections");
+    row("checkHDR", "checked", "hdr");
+    row("checkAccomodation", "checked", "accommodation");
+    row("checkBloom", "checked", "bloom");
+    row("checkFXAA", "checked", "fxaa");
+    row("checkMSAA", "checked", "msaa");
+    row("checkShadows", "checked", "shadows");
+    row("checkSoftShadows", "checked", "softShadows");
+    row("colorAmbient", "color", "ambientColor");
+    row("colorHalo", "color", "haloColor");
+}
+
+void TestMainWindow::viewTabShowsViewValues()
+{
+    // The user reads the view's settings off the tab before touching anything.
+    QFETCH(QString, control);
+    QFETCH(QByteArray, controlProperty);
+    QFETCH(QByteArray, viewProperty);
+    QObject* widget = window->findChild<QObject*>(control);
+    QVERIFY(widget);
+    const QVariant shown = widget->property(controlProperty);
+    const QVariant used = viewOf(*window)->property(viewProperty);
+    QVERIFY(shown.isValid() && used.isValid());
+    if (used.typeId() == QMetaType::QColor)
+        QCOMPARE(shown.value<QColor>(), used.value<QColor>());
+    else if (used.typeId() == QMetaType::Bool)
+        QCOMPARE(shown.toBool(), used.toBool());
+    else
+        QCOMPARE(shown.toDouble(), used.toDouble());
 }
 
 void TestMainWindow::controlsWriteViewSettings_data()

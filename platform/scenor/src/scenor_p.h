@@ -52,9 +52,9 @@ public:
     double fov = 60;
     double accommodationTime = 32;
     double accommodationMaxSpeed = 0.1;
-    int dynamicCubemapSize = 256;
+    int dynamicCubemapSize = 512;
     bool dynamicReflections = false;
-    int shadowmapSize = 1024;
+    int shadowmapSize = 512;
     bool shadows = false;
     bool softShadows = false;
     bool hdr = false;
@@ -66,7 +66,7 @@ public:
     QColor haloColor { 255, 160, 0 };
     double haloFillAlpha = 0.3;
     int polygonMode = GL_FILL;
-    QColor ambientColor { 25, 25, 25 };
+    QColor ambientColor { 10, 10, 10 };
     QColor backgroundColor { Qt::black };
     int renderTimerId = -1;
     double fps = 0;
