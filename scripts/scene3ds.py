@@ -210,11 +210,19 @@ class Scene:
                 "<H", len(mesh.faces)) + struct.pack("<%dH" % len(mesh.faces),
                                                      *range(len(mesh.faces)))))
         face_children.append(chunk(SMOOTH_GROUPS, struct.pack(
-            "<%dI" % len(mesh.faces), *([1 if mesh.smooth else 0] * len(mesh.faces)))))
+            "<%dI" % len(mesh.faces), *self._smoothing_groups(mesh))))
         faces = struct.pack("<H", len(mesh.faces)) + b"".join(
             struct.pack("<4H", a, b, c, 7) for a, b, c in mesh.faces)
         parts.append(chunk(FACES, faces, face_children))
         return chunk(OBJECT, cstring(mesh.name), [chunk(TRIMESH, children=parts)])
+
+    @staticmethod
+    def _smoothing_groups(mesh):
+        """One group for a smooth mesh; otherwise each pair of triangles (a quad) in a group of
+        its own, so that readers treating group 0 as "smooth with everything" keep the edges."""
+        if mesh.smooth:
+            return [1] * len(mesh.faces)
+        return [1 << ((i // 2) % 32) for i in range(len(mesh.faces))]
 
     def _encode_light(self, light):
         x, y, z = self._world_offset(light)

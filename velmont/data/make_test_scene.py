@@ -120,7 +120,7 @@ def build_scene(with_sphere):
                                       parent="crate"))
     scene.add_mesh(scene3ds.box("pillar", (6, 6, 30), material="brick", position=(-18, 14, 0)))
     # Three lights: the viewer keeps the first two.
-    scene.add_light("light_key", (24, -32, 48), color=(1.0, 0.97, 0.9))
+    scene.add_light("light_key", (40, 36, 44), color=(1.0, 0.97, 0.9))
     scene.add_light("light_fill", (-36, -12, 30), color=(0.45, 0.5, 0.6))
     scene.add_light("light_rim", (0, 40, 24), color=(0.9, 0.3, 0.3))
     return scene

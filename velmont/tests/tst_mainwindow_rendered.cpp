@@ -47,6 +47,63 @@ bool showsModel(const QImage& image)
     return differingPixels(image, background).size() > image.width() * image.height() / 10;
 }
 
+// Pixels set in mask, grown by a disc of the given radius.
+QVector<bool> grown(const QVector<bool>& mask, const QSize& size, int radius)
+{
+    QVector<bool> out(mask.size(), false);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (!mask[y * size.width() + x])
+                continue;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= size.height())
+                    continue;
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int xx = x + dx;
+                    if (xx >= 0 && xx < size.width() && dx * dx + dy * dy <= radius * radius)
+                        out[yy * size.width() + xx] = true;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Pixels of shadowed clearly darker than in plain.
+QVector<bool> darkened(const QImage& plain, const QImage& shadowed)
+{
+    QVector<bool> mask(plain.width() * plain.height(), false);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            mask[y * plain.width() + x]
+                = qGray(shadowed.pixel(x, y)) < qGray(plain.pixel(x, y)) - 20;
+    return mask;
+}
+
+// The mean grey level of the pixels the model covers in the plain frame.
+double modelBrightness(const QImage& image, const QImage& plain)
+{
+    const QRgb background = QColor(Qt::lightGray).rgb();
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (channelDistance(plain.pixel(x, y), background) == 0)
+                continue;
+            sum += qGray(image.pixel(x, y));
+            ++count;
+        }
+    return count ? sum / count : 0;
+}
+
+void saveForInspection(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELMONT_SAVE_FRAMES");
+    if (!dir.isEmpty())
+        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
 }
 
 class TestMainWindowRendered : public QObject {
@@ -60,6 +117,10 @@ private slots:
     void clickSelectsSphereAndShowsBox();
     void keysOfTheView();
     void f11TogglesFullScreen();
+    void shadowsFallOnTheFloorInView();
+    void softShadowsChangeOnlyShadowEdges();
+    void hdrSettlesAtThePlainBrightness();
+    void bloomBrightensOnlyHighlights();
 
 private:
     QImage frame();
@@ -233,6 +294,116 @@ void TestMainWindowRendered::f11TogglesFullScreen()
     QPointer<Scenor> detached(view);
     window.reset();
     QVERIFY(detached.isNull());
+}
+
+void TestMainWindowRendered::shadowsFallOnTheFloorInView()
+{
+    const QImage plain = frame();
+    window->checkShadows->setChecked(true);
+    const QImage shadowed = frame();
+    saveForInspection(shadowed, QStringLiteral("shadows"));
+    const QVector<bool> mask = darkened(plain, shadowed);
+    const qint64 pixels = qint64(plain.width()) * plain.height();
+    QVERIFY2(mask.count(true) > pixels / 50, qPrintable(QString::number(mask.count(true))));
+    // Most of what darkens is the floor: the shadows are thrown onto it where the camera sees.
+    GLObjectBase* floor = window->loadedModel->findChild(QStringLiteral("floor"), false);
+    QVERIFY(floor);
+    int sampled = 0, onFloor = 0;
+    const int stride = qMax(1, int(mask.count(true) / 60));
+    for (int i = 0, seen = 0; i < mask.size(); ++i) {
+        if (!mask[i] || seen++ % stride)
+            continue;
+        ++sampled;
+        onFloor += view->objectAt(QPoint(i % plain.width(), i / plain.width())) == floor;
+    }
+    QVERIFY2(onFloor > sampled * 3 / 4, qPrintable(QStringLiteral("%1 of %2").arg(onFloor).arg(sampled)));
+}
+
+void TestMainWindowRendered::softShadowsChangeOnlyShadowEdges()
+{
+    const QImage plain = frame();
+    window->checkShadows->setChecked(true);
+    const QImage hard = frame();
+    window->checkSoftShadows->setChecked(true);
+    const QImage soft = frame();
+    saveForInspection(hard, QStringLiteral("hard"));
+    saveForInspection(soft, QStringLiteral("soft"));
+    const QSize size = plain.size();
+    const QVector<bool> nearShadow = grown(darkened(plain, hard), size, 10);
+    qint64 far = 0, farChanged = 0, nearChanged = 0;
+    for (int i = 0; i < nearShadow.size(); ++i) {
+        const QPoint p(i % size.width(), i / size.width());
+        const bool changed = channelDistance(hard.pixel(p), soft.pixel(p)) > 24;
+        if (nearShadow[i]) {
+            nearChanged += changed;
+        } else {
+            ++far;
+            farChanged += changed;
+        }
+    }
+    QVERIFY(far > nearShadow.size() / 4);
+    // The soft rims change more pixels than the share allowed away from the shadows.
+    QVERIFY2(nearChanged > far / 200, qPrintable(QString::number(nearChanged)));
+    QVERIFY2(farChanged <= far / 200,
+        qPrintable(QStringLiteral("%1 of %2 pixels far from the shadows changed")
+                       .arg(farChanged)
+                       .arg(far)));
+}
+
+void TestMainWindowRendered::hdrSettlesAtThePlainBrightness()
+{
+    const QImage plain = frame();
+    // The eye settles where it would after a while, only sooner.
+    view->setAccommodationTime(1);
+    view->setAccommodationMaxSpeed(1);
+    window->checkHDR->setChecked(true);
+    QVERIFY(window->checkAccomodation->isChecked());
+    double previous = -1;
+    QImage settled;
+    for (int i = 0; i < 40 && qAbs(view->exposure() - previous) > 1e-4; ++i) {
+        previous = view->exposure();
+        settled = frame();
+    }
+    QVERIFY(qAbs(view->exposure() - previous) <= 1e-4);
+    saveForInspection(settled, QStringLiteral("hdr"));
+    const double before = modelBrightness(plain, plain);
+    const double after = modelBrightness(settled, plain);
+    QVERIFY2(qAbs(after - before) <= 0.1 * before,
+        qPrintable(QStringLiteral("plain %1, settled %2").arg(before).arg(after)));
+    // The eye did adapt: the test would see a picture drawn at a wrong exposure.
+    view->setAccommodation(false);
+    view->setExposure(view->exposure() * 2);
+    QVERIFY(qAbs(modelBrightness(frame(), plain) - before) > 0.1 * before);
+}
+
+void TestMainWindowRendered::bloomBrightensOnlyHighlights()
+{
+    window->checkHDR->setChecked(true);
+    window->checkAccomodation->setChecked(false);
+    const QImage hdr = frame();
+    window->checkBloom->setChecked(true);
+    const QImage bloom = frame();
+    saveForInspection(hdr, QStringLiteral("hdr_fixed"));
+    saveForInspection(bloom, QStringLiteral("bloom"));
+    const QSize size = hdr.size();
+    QVector<bool> highlights(size.width() * size.height(), false);
+    for (int i = 0; i < highlights.size(); ++i)
+        highlights[i] = qGray(hdr.pixel(i % size.width(), i / size.width())) > 235;
+    QVERIFY(highlights.count(true) > 20);
+    const QVector<bool> nearHighlight = grown(highlights, size, 24);
+    qint64 changedNear = 0, changedFar = 0, darker = 0;
+    for (int i = 0; i < highlights.size(); ++i) {
+        const QPoint p(i % size.width(), i / size.width());
+        const QRgb a = hdr.pixel(p), b = bloom.pixel(p);
+        if (channelDistance(a, b) <= 8)
+            continue;
+        (nearHighlight[i] ? changedNear : changedFar) += 1;
+        darker += qGray(b) < qGray(a);
+    }
+    QVERIFY2(changedNear > 100, qPrintable(QString::number(changedNear)));
+    QVERIFY2(changedFar <= changedNear / 100,
+        qPrintable(QStringLiteral("%1 near, %2 far").arg(changedNear).arg(changedFar)));
+    QCOMPARE(darker, 0);
 }
 
 QTEST_MAIN(TestMainWindowRendered)

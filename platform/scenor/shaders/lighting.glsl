@@ -16,7 +16,10 @@ uniform mat4 shadowMatrix[MAX_SHADOWS];
 uniform sampler2DShadow shadowMap[MAX_SHADOWS];
 uniform float shadowTexel;
 // Penumbra width of soft shadows, in shadow-map coordinates: the same whatever the map's size.
-const float softRadius = 0.006;
+const float softRadius = 0.009;
+// The least depth offset, for the map's own rounding.
+const float depthOffset = 0.0002;
+const float maxDepthSlope = 4.0;
 
 const vec2 poisson[16] = vec2[](vec2(-0.94201624, -0.39906216), vec2(0.94558609, -0.76890725),
     vec2(-0.09418410, -0.92938870), vec2(0.34495938, 0.29387760), vec2(-0.91588581, 0.45771432),
@@ -33,7 +36,35 @@ float sampleShadow(int index, vec3 coord)
     return texture(shadowMap[1], coord);
 }
 
-float shadowFactor(int index, vec3 position, vec3 normal, vec3 toLight)
+vec3 shadowCoord(int index, vec3 position)
+{
+    vec4 clip = shadowMatrix[index] * vec4(position, 1.0);
+    return clip.xyz / max(clip.w, 1e-6) * 0.5 + 0.5;
+}
+
+// How the depth of the surface's plane changes across the shadow map, per unit of map
+// coordinate. A light's projection maps planes to planes, so two points beside the shaded one
+// give it exactly: each sample is then compared with the surface's own depth at the sample,
+// not with the depth at the centre, and a wide filter does not shadow the surface itself.
+vec2 receiverDepthSlope(int index, vec3 position, vec3 normal, vec3 coord, float dist)
+{
+    vec3 side = abs(normal.z) < 0.9 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+    vec3 t1 = normalize(cross(normal, side));
+    vec3 t2 = cross(normal, t1);
+    float step = 0.01 * dist;
+    vec3 a = shadowCoord(index, position + t1 * step) - coord;
+    vec3 b = shadowCoord(index, position + t2 * step) - coord;
+    float det = a.x * b.y - a.y * b.x;
+    if (abs(det) < 1e-14)
+        return vec2(0.0);
+    vec2 slope = vec2(a.z * b.y - a.y * b.z, a.x * b.z - a.z * b.x) / det;
+    // Surfaces seen by the light edge-on get almost no light anyway; a bounded slope keeps
+    // them from pushing their samples through what lies behind.
+    float len = length(slope);
+    return len > maxDepthSlope ? slope * (maxDepthSlope / len) : slope;
+}
+
+float shadowFactor(int index, vec3 position, vec3 normal, float dist)
 {
     vec4 clip = shadowMatrix[index] * vec4(position, 1.0);
     if (clip.w <= 0.0)
@@ -41,15 +72,20 @@ float shadowFactor(int index, vec3 position, vec3 normal, vec3 toLight)
     vec3 coord = clip.xyz / clip.w * 0.5 + 0.5;
     if (any(lessThan(coord, vec3(0.0))) || any(greaterThan(coord, vec3(1.0))))
         return 1.0;
-    float slope = 1.0 - max(dot(normal, toLight), 0.0);
-    coord.z -= 0.0015 + 0.004 * slope;
+    vec2 slope = receiverDepthSlope(index, position, normal, coord, dist);
+    // The map holds the depth at texel centres, and the filter reads up to a texel away: the
+    // offset covers the depth the surface's slope adds over that distance.
+    float offset = depthOffset + 1.5 * shadowTexel * (abs(slope.x) + abs(slope.y));
 #ifdef SOFT_SHADOWS
     float lit = 0.0;
-    for (int i = 0; i < 16; ++i)
-        lit += sampleShadow(index, vec3(coord.xy + poisson[i] * softRadius, coord.z));
+    for (int i = 0; i < 16; ++i) {
+        vec2 delta = poisson[i] * softRadius;
+        float depth = coord.z + dot(slope, delta) - offset;
+        lit += sampleShadow(index, vec3(coord.xy + delta, depth));
+    }
     return lit / 16.0;
 #else
-    return sampleShadow(index, coord);
+    return sampleShadow(index, vec3(coord.xy, coord.z - offset));
 #endif
 }
 
@@ -68,7 +104,7 @@ vec3 shade(vec3 position, vec3 normal, vec3 albedo, vec3 specular, float shinine
         float lit = 1.0;
 #ifdef SHADOWS
         if (lightShadow[i] >= 0)
-            lit = shadowFactor(lightShadow[i], position, normal, toLight);
+            lit = shadowFactor(lightShadow[i], position, normal, dist);
 #endif
         vec3 halfway = normalize(toLight + view);
         float highlight = pow(max(dot(normal, halfway), 0.0), shininess)

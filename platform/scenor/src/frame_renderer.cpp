@@ -28,6 +28,9 @@ constexpr int luminanceSize = 64;
 constexpr double exposureKey = 0.25;
 constexpr double minExposure = 0.05;
 constexpr double maxExposure = 20.0;
+constexpr float headLightIntensity = 1.0f;
+// Far enough that the head light does not fade over any model's size.
+constexpr float headLightRange = 1e6f;
 
 QVector3D linear(const QColor& c)
 {
@@ -340,6 +343,20 @@ void FrameRenderer::gatherLights()
         set.shadowSlot << (m_state->shadows && shadowSlots < maxShadows ? shadowSlots++ : -1);
         ++set.count;
     }
+    if (set.count == 0)
+        addHeadLight();
+}
+
+void FrameRenderer::addHeadLight()
+{
+    // Many model files carry no light: a white one at the eye shows them until the scene has
+    // a light of its own. Its shadows would fall behind what it lights, so it throws none.
+    LightSet& set = m_lights;
+    set.positions << m_state->camera.position();
+    set.radiance << QVector3D(headLightIntensity, headLightIntensity, headLightIntensity);
+    set.ranges << headLightRange;
+    set.shadowSlot << -1;
+    ++set.count;
 }
 
 void FrameRenderer::renderShadows()

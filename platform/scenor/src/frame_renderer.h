@@ -65,6 +65,7 @@ private:
     void forgetContext();
 
     void gatherLights();
+    void addHeadLight();
     void renderShadows();
     void renderDynamicCubes();
     void renderForwardScene();

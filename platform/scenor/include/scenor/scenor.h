@@ -62,7 +62,8 @@ public:
     /// lights list is left alone: a caller removing a light also removes it from lights().
     void removeObject(GLObjectBase* obj);
 
-    /// The lights that shine, in order; entries must be lights in the scene.
+    /// The lights that shine, in order; entries must be lights in the scene. While no visible
+    /// light is listed, a white head light at the camera lights the scene (without shadows).
     QList<Light*>& lights();
     /// Most lights a frame uses, the first ones of lights().
     static constexpr int maxLights = 8;
