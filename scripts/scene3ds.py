@@ -355,7 +355,8 @@ def demo_scene(texture="CHECKER.BMP", lights=3):
     scene.add_mesh(box("box001", (3, 3, 3), material="red", position=(5, 2, 0)))
     scene.add_mesh(uv_sphere("sphere002", 1.0, material="glass", position=(0, 0, 4),
                              parent="box001"))
-    spots = [("omni01", (6, -8, 12), (1, 1, 1)), ("omni02", (-8, 4, 10), (0.6, 0.6, 0.8)),
+    # The key light stands above and to the side, so that shadows fall on the ground in view.
+    spots = [("omni01", (12, 10, 14), (1, 1, 1)), ("omni02", (-8, 4, 10), (0.6, 0.6, 0.8)),
              ("omni03", (0, 10, 6), (0.8, 0.6, 0.4)), ("omni04", (-4, -10, 4), (0.4, 0.8, 0.4))]
     for name, position, color in spots[:lights]:
         scene.add_light(name, position, color)

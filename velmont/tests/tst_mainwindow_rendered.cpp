@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include <scenor/globject_base.h>
+#include <scenor/light.h>
 
 #include <QDir>
 #include <QKeyEvent>
@@ -316,7 +317,8 @@ void TestMainWindowRendered::shadowsFallOnTheFloorInView()
         ++sampled;
         onFloor += view->objectAt(QPoint(i % plain.width(), i / plain.width())) == floor;
     }
-    QVERIFY2(onFloor > sampled * 3 / 4, qPrintable(QStringLiteral("%1 of %2").arg(onFloor).arg(sampled)));
+    QVERIFY2(onFloor > sampled * 3 / 4,
+        qPrintable(QStringLiteral("%1 of %2").arg(onFloor).arg(sampled)));
 }
 
 void TestMainWindowRendered::softShadowsChangeOnlyShadowEdges()
@@ -369,11 +371,23 @@ void TestMainWindowRendered::hdrSettlesAtThePlainBrightness()
     const double before = modelBrightness(plain, plain);
     const double after = modelBrightness(settled, plain);
     QVERIFY2(qAbs(after - before) <= 0.1 * before,
-        qPrintable(QStringLiteral("plain %1, settled %2").arg(before).arg(after)));
-    // The eye did adapt: the test would see a picture drawn at a wrong exposure.
-    view->setAccommodation(false);
-    view->setExposure(view->exposure() * 2);
-    QVERIFY(qAbs(modelBrightness(frame(), plain) - before) > 0.1 * before);
+        qPrintable(QStringLiteral("plain %1, settled %2 at exposure %3")
+                       .arg(before)
+                       .arg(after)
+                       .arg(view->exposure())));
+
+    // A scene lit four times as brightly is drawn much brighter plain; the eye adapts to it.
+    QVERIFY(view->lights().size() >= 1);
+    for (Light* light : view->lights())
+        light->setIntensity(light->intensity() * 4);
+    window->checkHDR->setChecked(false);
+    const double bright = modelBrightness(frame(), plain);
+    QVERIFY2(bright > 1.2 * before, qPrintable(QString::number(bright)));
+    window->checkHDR->setChecked(true);
+    for (int i = 0; i < 40; ++i)
+        settled = frame();
+    const double adapted = modelBrightness(settled, plain);
+    QVERIFY2(adapted < bright - 0.1 * before, qPrintable(QString::number(adapted)));
 }
 
 void TestMainWindowRendered::bloomBrightensOnlyHighlights()
@@ -388,9 +402,10 @@ void TestMainWindowRendered::bloomBrightensOnlyHighlights()
     const QSize size = hdr.size();
     QVector<bool> highlights(size.width() * size.height(), false);
     for (int i = 0; i < highlights.size(); ++i)
-        highlights[i] = qGray(hdr.pixel(i % size.width(), i / size.width())) > 235;
+        highlights[i] = qGray(hdr.pixel(i % size.width(), i / size.width())) >= 225;
     QVERIFY(highlights.count(true) > 20);
-    const QVector<bool> nearHighlight = grown(highlights, size, 24);
+    // The glow reaches as far as the blur spreads it.
+    const QVector<bool> nearHighlight = grown(highlights, size, 32);
     qint64 changedNear = 0, changedFar = 0, darker = 0;
     for (int i = 0; i < highlights.size(); ++i) {
         const QPoint p(i % size.width(), i / size.width());

@@ -8,7 +8,8 @@ uniform float exposure;
 uniform vec3 background;
 out vec4 fragColor;
 
-const float whitePoint = 8.0;
+// Up to here the tone curve leaves the colour as drawn; above, it bends smoothly towards white.
+const float shoulder = 0.6;
 
 void main()
 {
@@ -25,12 +26,15 @@ void main()
         color *= exposure;
         if (bloom)
             color += texture(bloomColor, uv).rgb;
-        // Reinhard on luminance, extended so that whitePoint maps to white; working on the
-        // luminance keeps the hue of bright colours.
+        // A Reinhard shoulder on the luminance: what a plain frame shows unclipped keeps its
+        // look, what it would clip keeps its detail. Working on the luminance keeps the hue of
+        // bright colours.
         float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
-        float mapped = luminance * (1.0 + luminance / (whitePoint * whitePoint))
-            / (1.0 + luminance);
-        color *= mapped / max(luminance, 1e-5);
+        if (luminance > shoulder) {
+            float over = (luminance - shoulder) / (1.0 - shoulder);
+            float mapped = shoulder + (1.0 - shoulder) * over / (1.0 + over);
+            color *= mapped / luminance;
+        }
         color = pow(color, vec3(1.0 / 2.2));
     } else {
         color = pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2));

@@ -24,8 +24,10 @@ enum TextureUnit {
 };
 
 constexpr int luminanceSize = 64;
-// Middle grey the eye adaptation aims the scene's average luminance at.
-constexpr double exposureKey = 0.25;
+// The eye adapts only to scenes whose average luminance (log average over the pixels they
+// cover) lies outside this range: a scene lit as a plain frame shows it well keeps its look.
+constexpr double darkestComfortable = 0.08;
+constexpr double brightestComfortable = 0.4;
 constexpr double minExposure = 0.05;
 constexpr double maxExposure = 20.0;
 constexpr float headLightIntensity = 1.0f;
@@ -219,7 +221,7 @@ void FrameRenderer::buildTargets()
     m_maskTarget.create(gl, out, { GL_RGBA8 }, false);
     m_bloom[0].create(gl, out / 2, { GL_RGBA16F }, false);
     m_bloom[1].create(gl, out / 2, { GL_RGBA16F }, false);
-    m_lum.create(gl, QSize(luminanceSize, luminanceSize), { GL_R16F }, false, 0, true);
+    m_lum.create(gl, QSize(luminanceSize, luminanceSize), { GL_RG16F }, false, 0, true);
 
     const int shadowSize = qBound(16, m_state->shadowmapSize, 8192);
     for (ShadowTarget& s : m_shadows) {
@@ -696,15 +698,20 @@ void FrameRenderer::updateExposure()
     drawFullscreen();
     gl->glBindTexture(GL_TEXTURE_2D, m_lum.texture(0));
     gl->glGenerateMipmap(GL_TEXTURE_2D);
-    float logAverage = 0;
+    float logSumAndCoverage[2] = { 0, 0 };
     int top = 0;
     for (int s = luminanceSize; s > 1; s /= 2)
         ++top;
-    gl->glGetTexImage(GL_TEXTURE_2D, top, GL_RED, GL_FLOAT, &logAverage);
+    gl->glGetTexImage(GL_TEXTURE_2D, top, GL_RG, GL_FLOAT, logSumAndCoverage);
+    const double coverage = double(logSumAndCoverage[1]);
+    const double logAverage = coverage > 1e-3 ? double(logSumAndCoverage[0]) / coverage : 0;
     if (!qIsFinite(logAverage))
         return;
-    const double average = std::exp(double(logAverage));
-    const double target = qBound(minExposure, exposureKey / qMax(average, 1e-4), maxExposure);
+    const double average = std::exp(logAverage);
+    const double target = coverage > 1e-3
+        ? qBound(minExposure,
+            qBound(darkestComfortable / average, 1.0, brightestComfortable / average), maxExposure)
+        : 1.0;
     const double current = m_state->exposure;
     // accommodationTime frames to close the gap, at most maxSpeed of the exposure per frame.
     double step = (target - current) / qMax(1.0, m_state->accommodationTime);

@@ -100,7 +100,7 @@ private slots:
                 lights << light;
         QCOMPARE(lights.size(), 3);
         QCOMPARE(lights[0]->name(), QStringLiteral("omni01"));
-        QCOMPARE(lights[0]->worldPosition(), QVector3D(6, -8, 12));
+        QCOMPARE(lights[0]->worldPosition(), QVector3D(12, 10, 14));
         QCOMPARE(lights[1]->color(), QColor::fromRgbF(0.6f, 0.6f, 0.8f));
     }
 
