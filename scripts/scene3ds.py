@@ -113,7 +113,7 @@ class Material:
         self.texture = texture
         self.texture_strength = texture_strength
 
-    def encode(self):
+    def encode(self, keyframer=True):
         parts = [chunk(MAT_NAME, cstring(self.name)),
                  chunk(MAT_AMBIENT, children=[color24(self.ambient)]),
                  chunk(MAT_DIFFUSE, children=[color24(self.diffuse)]),
@@ -253,7 +253,7 @@ class Scene:
             chunk(KF_SEGMENT, struct.pack("<II", 0, 100)),
             chunk(KF_CURTIME, struct.pack("<I", 0))] + nodes)
 
-    def encode(self):
+    def encode(self, keyframer=True):
         names = [n.name for n in self.meshes + self.lights]
         if len(set(names)) != len(names):
             raise ValueError("object names must be unique")
@@ -266,11 +266,15 @@ class Scene:
         editor.append(chunk(MASTER_SCALE, struct.pack("<f", self.master_scale)))
         editor += [self._encode_mesh(m) for m in self.meshes]
         editor += [self._encode_light(light) for light in self.lights]
-        return chunk(MAIN, children=[chunk(VERSION, struct.pack("<I", 3)),
-                                     chunk(EDITOR, children=editor), self._encode_keyframer()])
+        sections = [chunk(VERSION, struct.pack("<I", 3)), chunk(EDITOR, children=editor)]
+        if keyframer:
+            sections.append(self._encode_keyframer())
+        return chunk(MAIN, children=sections)
 
-    def save(self, path):
-        data = self.encode()
+    def save(self, path, keyframer=True):
+        """Without keyframer the file holds no node section, as many exporters write it: the
+        objects are then placed by their vertices alone."""
+        data = self.encode(keyframer)
         with open(path, "wb") as out:
             out.write(data)
         return len(data)
@@ -387,6 +391,8 @@ def main():
     demo.add_argument("output")
     demo.add_argument("--lights", type=int, default=3, help="omni lights, 0 to 4 (default 3)")
     demo.add_argument("--no-texture", action="store_true", help="leave the texture file out")
+    demo.add_argument("--no-keyframer", action="store_true",
+                      help="leave the keyframer (node) section out")
     grid = sub.add_parser("grid", help="write a grid of spheres, for benchmarks")
     grid.add_argument("output")
     grid.add_argument("--count", type=int, default=10, help="spheres per side (default 10)")
@@ -399,7 +405,7 @@ def main():
         print("%s: %d bytes" % (args.output, size))
         return
     scene = demo_scene(lights=max(0, min(4, args.lights)))
-    size = scene.save(args.output)
+    size = scene.save(args.output, keyframer=not args.no_keyframer)
     if not args.no_texture:
         write_checker_bmp(os.path.join(os.path.dirname(os.path.abspath(args.output)),
                                        "CHECKER.BMP"))

@@ -8,11 +8,22 @@
 #include <scenor/glvbo.h>
 #include <scenor/light.h>
 #include <scenor/load_from_3ds_file.h>
+#include <scenor/load_model_file.h>
 #include <scenor/renderer_deferred_shading.h>
 #include <scenor/renderer_simple.h>
 
 #include <QDebug>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimerEvent>
 
 #include <climits>
@@ -28,6 +39,38 @@ constexpr int titleInterval = 16;
 constexpr int lightsKept = 2;
 constexpr double keyStep = 0.2;
 constexpr double shiftKeyStep = 0.5;
+constexpr int recentFilesKept = 8;
+// An opened model is scaled to this size (its largest side), whatever units its file uses: the
+// view's clipping planes and the renderers' shadow and light ranges suit such a scene.
+constexpr float openedModelSize = 10;
+// The share of the view's width or height the model's box fills once framed.
+constexpr double framedShare = 0.7;
+// Seen from the front, to the right and above, as the start-up scene.
+const QVector3D framingDirection = QVector3D(1, -2, 1.5).normalized();
+const QString recentFilesKey = QStringLiteral("recentFiles");
+
+QSettings settings()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QSettings(QDir(folder).filePath(QStringLiteral("velmont.ini")), QSettings::IniFormat);
+}
+
+QString modelFileFilter()
+{
+    return QStringLiteral("Models (%1);;All files (*)")
+        .arg(modelFilePatterns().join(QLatin1Char(' ')));
+}
+
+// The first local file a drag carries, if any.
+QString draggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return QString();
+}
 
 // A size typed as a real number: the fraction is dropped, and values beyond int stay in range
 // instead of overflowing the conversion.
@@ -62,6 +105,8 @@ MainWindow::MainWindow(QWidget* parent)
     createSelectionBox();
     keepTwoLights();
     titleTimerId = startTimer(titleInterval);
+    createFileMenu();
+    setAcceptDrops(true);
     connect(view, &Scenor::hoverChanged, this, &MainWindow::hoverChanged);
     connect(view, &Scenor::selectionChanged, this, &MainWindow::selectionChanged);
     connect(view, &Scenor::glInitializeDone, this, &MainWindow::glInit);
@@ -172,6 +217,191 @@ GLObjectBase* MainWindow::findSphere() const
             return child;
     }
     return nullptr;
+}
+
+void MainWindow::createFileMenu()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* open = file->addAction(tr("&Open model..."), this, &MainWindow::chooseModel);
+    open->setShortcut(QKeySequence::Open);
+    recentMenu = file->addMenu(tr("Open &recent"));
+    file->addSeparator();
+    QAction* reset = file->addAction(tr("Re&set view"), this, &MainWindow::resetView);
+    reset->setShortcut(Qt::Key_Home);
+    // The view keeps the keyboard focus: the key works there too.
+    reset->setShortcutContext(Qt::WindowShortcut);
+    QAction* save = file->addAction(tr("Save view as &PNG..."), this, &MainWindow::chooseViewFile);
+    save->setShortcut(QKeySequence::Save);
+    // Shortcuts work while the menu bar is hidden too (the view filling the screen).
+    addActions({ open, reset, save });
+    fillRecentMenu();
+}
+
+void MainWindow::chooseModel()
+{
+    const QStringList recent = recentFiles();
+    const QString start = recent.isEmpty() ? QDir::homePath() : QFileInfo(recent.first()).path();
+    const QString path
+        = QFileDialog::getOpenFileName(this, tr("Open model"), start, modelFileFilter());
+    if (!path.isEmpty())
+        openModel(path);
+}
+
+void MainWindow::chooseViewFile()
+{
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Save view"), QDir::homePath(), tr("PNG pictures (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    saveView(path);
+}
+
+bool MainWindow::saveView(const QString& path)
+{
+    const QImage picture = view->grabFramebuffer();
+    if (!picture.isNull() && picture.save(path, "PNG")) {
+        statusBar()->showMessage(tr("Saved the view as %1").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    statusBar()->showMessage(tr("Cannot save the view as %1").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+QStringList MainWindow::recentFiles() const
+{
+    return settings().value(recentFilesKey).toStringList();
+}
+
+void MainWindow::rememberRecentFile(const QString& path)
+{
+    QStringList recent = recentFiles();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > recentFilesKept)
+        recent.removeLast();
+    settings().setValue(recentFilesKey, recent);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    recentMenu->clear();
+    const QStringList recent = recentFiles();
+    for (const QString& path : recent) {
+        QAction* action = recentMenu->addAction(QFileInfo(path).fileName());
+        action->setToolTip(QDir::toNativeSeparators(path));
+        action->setData(path);
+        connect(action, &QAction::triggered, this, [this, path]() { openModel(path); });
+    }
+    recentMenu->setEnabled(!recent.isEmpty());
+}
+
+bool MainWindow::openModel(const QString& path)
+{
+    QString error;
+    GLObjectBase* model = loadModelFile(path, 1.0, &error);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!model) {
+        qCDebug(lcVelmont) << "cannot open" << path << error;
+        statusBar()->showMessage(tr("Cannot open %1: %2").arg(shown, error));
+        return false;
+    }
+    fitModelSize(model);
+    replaceModel(model);
+    resetView();
+    rememberRecentFile(path);
+    setWindowFilePath(path);
+    statusBar()->showMessage(tr("Opened %1").arg(shown));
+    return true;
+}
+
+void MainWindow::fitModelSize(GLObjectBase* model)
+{
+    const BoundingBox box = model->boundingBox();
+    const float largest = qMax(box.extents.x(), qMax(box.extents.y(), box.extents.z()));
+    if (box.isEmpty() || !(largest > 0) || !qIsFinite(largest))
+        return;
+    model->setScale(model->scale() * (openedModelSize / largest));
+    model->buildTransform();
+}
+
+void MainWindow::replaceModel(GLObjectBase* model)
+{
+    if (loadedModel) {
+        releaseFromSubtree(loadedModel);
+        // The lights of the old model go with it.
+        QList<Light*>& lights = view->lights();
+        for (int i = lights.size() - 1; i >= 0; --i)
+            if (isInSubtree(lights[i], loadedModel))
+                lights.removeAt(i);
+        view->removeObject(loadedModel);
+    }
+    loadedModel = model;
+    view->addObject(model);
+}
+
+void MainWindow::resetView()
+{
+    if (!loadedModel)
+        return;
+    const BoundingBox box = loadedModel->boundingBox().transformed(loadedModel->worldTransform());
+    if (box.isEmpty())
+        return;
+    const QVector3D center = box.center();
+    const double distance = framingDistance(center, framingDirection, box);
+    Camera& camera = view->camera();
+    camera.setAim(center);
+    camera.setPosition(center + framingDirection * float(distance));
+    camera.anglesFromPoints();
+    view->update();
+}
+
+// The distance along direction from which the box fills framedShare of the view's width or
+// height, whichever it fills more. A box's picture shrinks about as the distance grows, so a
+// few corrections settle it.
+double MainWindow::framingDistance(
+    const QVector3D& center, const QVector3D& direction, const BoundingBox& box) const
+{
+    const QMatrix4x4 projection = view->projectionMatrix();
+    double distance = qMax(1.0, double(box.extents.length()) * 2);
+    for (int step = 0; step < 6; ++step) {
+        QMatrix4x4 look;
+        look.lookAt(center + direction * float(distance), center, QVector3D(0, 0, 1));
+        const QMatrix4x4 toScreen = projection * look;
+        double share = 0;
+        double reach = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector3D offset((corner & 1) ? box.extents.x() : 0,
+                (corner & 2) ? box.extents.y() : 0, (corner & 4) ? box.extents.z() : 0);
+            const QVector3D point = box.origin + offset;
+            reach = qMax(reach, double(QVector3D::dotProduct(point - center, direction)));
+            const QVector3D ndc = toScreen.map(point);
+            share = qMax(share, double(qMax(qAbs(ndc.x()), qAbs(ndc.y()))));
+        }
+        if (!(share > 0) || !qIsFinite(share))
+            break;
+        // The box's half-sides reach share of the half-view; the camera stays outside it.
+        distance = qMax(distance * share / framedShare, reach + double(view->nearPlane()) * 2);
+    }
+    return distance;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!draggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = draggedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openModel(path);
 }
 
 void MainWindow::timerEvent(QTimerEvent* event)

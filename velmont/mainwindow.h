@@ -2,6 +2,7 @@
 
 #include "ui_mainwindow.h"
 
+#include <scenor/bounding_box.h>
 #include <scenor/material.h>
 
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 class GLObjectBase;
 class GLParticlesSystem;
 class Light;
+class QMenu;
 
 // The scene viewer's window: a scene view beside tabs that tune its rendering features, edit
 // the selected object and its material, and list the view's properties.
@@ -17,6 +19,16 @@ class MainWindow : public QMainWindow, private Ui::MainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Replaces the scene's model with the model file at path (any format the scene library
+    // reads) and frames it. On failure the old scene stays and the status bar says why.
+    bool openModel(const QString& path);
+    // Places the camera so that the model fills most of the view.
+    void resetView();
+    // Writes the view's current picture to a PNG file.
+    bool saveView(const QString& path);
+    // The model files opened last, the latest first.
+    QStringList recentFiles() const;
 
 private slots:
     void glInit();
@@ -53,6 +65,8 @@ private slots:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void setUpView();
@@ -67,6 +81,15 @@ private:
     void placeSelectionBox(GLObjectBase* current);
     void placeEmitter(GLObjectBase* current);
     void toggleFullScreen();
+    void createFileMenu();
+    void chooseModel();
+    void chooseViewFile();
+    void rememberRecentFile(const QString& path);
+    void fillRecentMenu();
+    void replaceModel(GLObjectBase* model);
+    void fitModelSize(GLObjectBase* model);
+    double framingDistance(
+        const QVector3D& center, const QVector3D& direction, const BoundingBox& box) const;
 
     Material sceneMaterial;
     GLObjectBase* loadedModel = nullptr;
@@ -74,6 +97,7 @@ private:
     GLParticlesSystem* particles = nullptr;
     GLObjectBase* selectedObject = nullptr;
     int titleTimerId = 0;
+    QMenu* recentMenu = nullptr;
 
     friend class TestMainWindow;
     friend class TestMainWindowRendered;

@@ -9,13 +9,21 @@
 #include <scenor/renderer_deferred_shading.h>
 #include <scenor/renderer_simple.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -70,6 +78,7 @@ QVector3D cameraShift(Camera before, Camera after) { return after.position() - b
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -103,13 +112,36 @@ private slots:
     void startsWithoutModel();
     void startsWithoutSphere();
 
+    void openThroughFileMenu();
+    void openThroughRecentFiles();
+    void openThroughDrop();
+    void brokenFileKeepsScene_data();
+    void brokenFileKeepsScene();
+    void resetViewFramesModel();
+
 private:
+    static QString modelPath(const QString& suffix)
+    {
+        return QStringLiteral(VELMONT_TEST_MODELS "/model.") + suffix;
+    }
+    QAction* fileMenuAction(const QString& text) const;
+    // The model replaced the start-up scene: its objects are in the view, the old ones left.
+    void verifyOpened(GLObjectBase* previous, const QString& path);
+
     std::unique_ptr<MainWindow> makeWindow(const QString& dataParent);
     static Scenor* viewOf(MainWindow& w) { return w.view; }
 
     std::unique_ptr<MainWindow> window;
     QString previousDir;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // Recent files go to a test folder of their own, never the user's settings.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .remove(QStringLiteral("velmont.ini"));
+}
 
 void TestMainWindow::init()
 {
@@ -860,6 +892,169 @@ void TestMainWindow::startsWithoutSphere()
         QVERIFY(object->material().reflectivity != 1.0);
     QCOMPARE(view->camera().position(), QVector3D(10, -20, 20));
     QCOMPARE(view->lights().size(), 2);
+}
+
+QAction* TestMainWindow::fileMenuAction(const QString& text) const
+{
+    for (QAction* menu : window->menuBar()->actions()) {
+        if (!menu->menu() || menu->text().remove(QLatin1Char('&')) != QLatin1String("File"))
+            continue;
+        for (QAction* action : menu->menu()->actions())
+            if (action->text().remove(QLatin1Char('&')).startsWith(text))
+                return action;
+    }
+    return nullptr;
+}
+
+void TestMainWindow::verifyOpened(GLObjectBase* previous, const QString& path)
+{
+    Scenor* view = viewOf(*window);
+    GLObjectBase* model = window->loadedModel;
+    QVERIFY(model);
+    QVERIFY(model != previous);
+    QCOMPARE(model->parentObject(), view->rootObject());
+    QVERIFY(!previous || previous->parentObject() != view->rootObject());
+    QVERIFY(model->findChild(QStringLiteral("box001")));
+    // The start-up scene's lights left with it; the model has none.
+    QVERIFY(view->lights().isEmpty());
+    QVERIFY(window->statusBar()->currentMessage().contains(QFileInfo(path).fileName()));
+    QCOMPARE(window->recentFiles().value(0), QFileInfo(path).absoluteFilePath());
+}
+
+void TestMainWindow::openThroughFileMenu()
+{
+    QAction* open = fileMenuAction(QStringLiteral("Open model"));
+    QVERIFY(open);
+    QCOMPARE(open->shortcut(), QKeySequence(QKeySequence::Open));
+    const QString path = modelPath(QStringLiteral("3DS"));
+    // The dialog answers as a user would, choosing the model.
+    bool answered = false;
+    QString filters;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&]() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters().join(' ');
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return;
+        name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+        answered = true;
+        answer.stop();
+    });
+    answer.start(20);
+    GLObjectBase* previous = window->loadedModel;
+    open->trigger();
+    QVERIFY(answered);
+    QVERIFY2(filters.contains(QLatin1String("*.gltf")), qPrintable(filters));
+    verifyOpened(previous, path);
+}
+
+void TestMainWindow::openThroughRecentFiles()
+{
+    const QString first = modelPath(QStringLiteral("3DS"));
+    const QString second = modelPath(QStringLiteral("obj"));
+    if (!QFileInfo::exists(second))
+        QSKIP("assimp's command-line tool is not installed");
+    QVERIFY(window->openModel(first));
+    QVERIFY(window->openModel(second));
+    QCOMPARE(window->recentFiles().mid(0, 2),
+        QStringList({ QFileInfo(second).absoluteFilePath(), QFileInfo(first).absoluteFilePath() }));
+    // A new window lists them too, and its entry opens the file.
+    window.reset();
+    window = makeWindow(QStringLiteral(VELMONT_DATA_PARENT));
+    QAction* recent = fileMenuAction(QStringLiteral("Open recent"));
+    QVERIFY(recent && recent->menu() && recent->isEnabled());
+    const QList<QAction*> entries = recent->menu()->actions();
+    QVERIFY(entries.size() >= 2);
+    QCOMPARE(entries[1]->data().toString(), QFileInfo(first).absoluteFilePath());
+    GLObjectBase* previous = window->loadedModel;
+    entries[1]->trigger();
+    verifyOpened(previous, first);
+    // Opening it again moves it to the top without listing it twice.
+    QCOMPARE(window->recentFiles().count(QFileInfo(first).absoluteFilePath()), 1);
+}
+
+void TestMainWindow::openThroughDrop()
+{
+    const QString path = modelPath(QStringLiteral("3DS"));
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(path) });
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    GLObjectBase* previous = window->loadedModel;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    verifyOpened(previous, path);
+
+    // A drag carrying no file is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &other);
+    QVERIFY(!other.isAccepted());
+}
+
+void TestMainWindow::brokenFileKeepsScene_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("missing") << QString() << QByteArray();
+    QTest::newRow("garbage glb") << "broken.glb" << QByteArray(512, '\x17');
+    QTest::newRow("text as obj") << "words.obj" << QByteArray("not a model\n");
+    QTest::newRow("cut 3DS") << "cut.3ds" << QByteArray("MM\x40\0\0\0\x02\0", 8);
+}
+
+void TestMainWindow::brokenFileKeepsScene()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("missing.obj"));
+    if (!name.isEmpty()) {
+        path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    Scenor* view = viewOf(*window);
+    GLObjectBase* previous = window->loadedModel;
+    const QList<Light*> lights = view->lights();
+    const QVector3D camera = view->camera().position();
+    QVERIFY(!window->openModel(path));
+    QCOMPARE(window->loadedModel, previous);
+    QCOMPARE(previous->parentObject(), view->rootObject());
+    QCOMPARE(view->lights(), lights);
+    QCOMPARE(view->camera().position(), camera);
+    const QString message = window->statusBar()->currentMessage();
+    QVERIFY2(message.contains(QFileInfo(path).fileName()) && message.contains(QLatin1String(": ")),
+        qPrintable(message));
+    QVERIFY(!window->recentFiles().contains(QFileInfo(path).absoluteFilePath()));
+}
+
+void TestMainWindow::resetViewFramesModel()
+{
+    QAction* reset = fileMenuAction(QStringLiteral("Reset view"));
+    QVERIFY(reset);
+    QVERIFY(window->actions().contains(reset));
+    QVERIFY(window->openModel(modelPath(QStringLiteral("3DS"))));
+    Camera& camera = viewOf(*window)->camera();
+    const QVector3D framed = camera.position();
+    const QVector3D aim = camera.aim();
+    const GLObjectBase* model = window->loadedModel;
+    QCOMPARE_LE(
+        (aim - model->boundingBox().transformed(model->worldTransform()).center()).length(), 1e-4f);
+    camera.moveForward(3, true);
+    camera.rotate(40, 10);
+    QVERIFY((camera.position() - framed).length() > 1);
+    reset->trigger();
+    QCOMPARE_LE((camera.position() - framed).length(), 1e-4f);
+    QCOMPARE_LE((camera.aim() - aim).length(), 1e-4f);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,8 +2,10 @@
 #include <scenor/glvbo.h>
 #include <scenor/light.h>
 #include <scenor/load_from_3ds_file.h>
+#include <scenor/load_model_file.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +19,27 @@ class TestLoader : public QObject {
 private:
     QTemporaryDir m_dir;
     QByteArray m_scene;
+
+    static QString modelPath(const QString& suffix)
+    {
+        return QStringLiteral(SCENOR_TEST_MODELS "/model.") + suffix;
+    }
+
+    static BoundingBox worldBox(const GLObjectBase* model)
+    {
+        return model->boundingBox().transformed(model->worldTransform());
+    }
+
+    static int triangles(const GLObjectBase* model)
+    {
+        QList<GLObjectBase*> all = const_cast<GLObjectBase*>(model)->children(true);
+        all << const_cast<GLObjectBase*>(model);
+        int count = 0;
+        for (const GLObjectBase* obj : std::as_const(all))
+            if (const GLVBO* vbo = const_cast<GLObjectBase*>(obj)->vbo())
+                count += int(vbo->indices.size()) / 3;
+        return count;
+    }
 
     QString writeFile(const QString& name, const QByteArray& data)
     {
@@ -114,8 +137,8 @@ private slots:
             QVERIFY2(root->findChild(QString::fromLatin1(name)), name);
         GLObjectBase* sphere = root->findChild(QStringLiteral("sphere001"));
         QVERIFY(qAbs(sphere->boundingBox().extents.x() - 4.f) < 1e-3f);
-        QVERIFY(qAbs(sphere->worldTransform().map(sphere->boundingBox().center()).z() - 2.f)
-            < 1e-3f);
+        QVERIFY(
+            qAbs(sphere->worldTransform().map(sphere->boundingBox().center()).z() - 2.f) < 1e-3f);
 #else
         QSKIP("assimp's command-line tool is not installed");
 #endif
@@ -169,6 +192,13 @@ private slots:
         QVERIFY(!loadFrom3DSFile(m_dir.path(), 1.0));
     }
 
+    void keepsObjectNamesWithoutKeyframer();
+    void loadsEveryFormat_data();
+    void loadsEveryFormat();
+    void modelFileErrorsAreSaid_data();
+    void modelFileErrorsAreSaid();
+    void modelFilePatternsNameTheFormats();
+
     void truncatedFilesNeverCrash()
     {
         // Cut at every chunk boundary region and in between: the reader must stay inside.
@@ -180,6 +210,83 @@ private slots:
         }
     }
 };
+
+void TestLoader::keepsObjectNamesWithoutKeyframer()
+{
+    // Without node section the file's object chunks are the only place the names are kept.
+    std::unique_ptr<GLObjectBase> root(loadFrom3DSFile(modelPath(QStringLiteral("3DS")), 1.0));
+    QVERIFY(root);
+    QStringList names;
+    for (const GLObjectBase* child : root->children(false))
+        names << child->name();
+    names.sort();
+    QCOMPARE(names, QStringList({ "box001", "ground", "sphere001", "sphere002" }));
+}
+
+void TestLoader::loadsEveryFormat_data()
+{
+    QTest::addColumn<QString>("suffix");
+    for (const char* suffix : { "obj", "gltf", "glb", "stl" })
+        QTest::newRow(suffix) << QString::fromLatin1(suffix);
+}
+
+void TestLoader::loadsEveryFormat()
+{
+    // The same model exported by another writer stands where the 3DS one stands, upright,
+    // with every triangle.
+    QFETCH(QString, suffix);
+    if (!QFileInfo::exists(modelPath(suffix)))
+        QSKIP("assimp's command-line tool is not installed");
+    QString error;
+    std::unique_ptr<GLObjectBase> original(loadModelFile(modelPath(QStringLiteral("3DS")), 2.0));
+    std::unique_ptr<GLObjectBase> model(loadModelFile(modelPath(suffix), 2.0, &error));
+    QVERIFY2(original && model, qPrintable(error));
+    const BoundingBox a = worldBox(original.get());
+    const BoundingBox b = worldBox(model.get());
+    QCOMPARE_LE((a.origin - b.origin).length(), 1e-3f);
+    QCOMPARE_LE((a.extents - b.extents).length(), 1e-3f);
+    QVERIFY(a.extents.z() > 1 && a.extents.z() < a.extents.x());
+    QCOMPARE(triangles(model.get()), triangles(original.get()));
+}
+
+void TestLoader::modelFileErrorsAreSaid_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QRandomGenerator random(11);
+    QByteArray garbage(4096, 0);
+    for (char& c : garbage)
+        c = char(random.bounded(256));
+    QTest::newRow("garbage glb") << "broken.glb" << garbage;
+    QTest::newRow("glb header, garbage")
+        << "header.glb" << QByteArray("glTF\x02\0\0\0", 8) + garbage;
+    QTest::newRow("text as obj") << "words.obj" << QByteArray("this is not a model\n");
+    QTest::newRow("truncated 3DS") << "cut.3ds" << m_scene.left(m_scene.size() / 3);
+    QTest::newRow("empty stl") << "empty.stl" << QByteArray();
+    QTest::newRow("missing") << "" << QByteArray();
+}
+
+void TestLoader::modelFileErrorsAreSaid()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    const QString path
+        = name.isEmpty() ? m_dir.filePath(QStringLiteral("nothing.obj")) : writeFile(name, data);
+    QVERIFY(!path.isEmpty());
+    QString error;
+    std::unique_ptr<GLObjectBase> model(loadModelFile(path, 1.0, &error));
+    QVERIFY(!model);
+    QVERIFY(!error.isEmpty());
+    // A folder is no model either.
+    QVERIFY(!std::unique_ptr<GLObjectBase>(loadModelFile(m_dir.path(), 1.0)));
+}
+
+void TestLoader::modelFilePatternsNameTheFormats()
+{
+    const QStringList patterns = modelFilePatterns();
+    for (const char* pattern : { "*.3ds", "*.obj", "*.gltf", "*.glb", "*.stl", "*.ply" })
+        QVERIFY2(patterns.contains(QLatin1String(pattern)), pattern);
+}
 
 QTEST_GUILESS_MAIN(TestLoader)
 #include "tst_loader.moc"
