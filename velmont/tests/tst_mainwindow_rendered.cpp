@@ -7,8 +7,11 @@
 #include <scenor/light.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -122,6 +125,9 @@ private slots:
     void softShadowsChangeOnlyShadowEdges();
     void hdrSettlesAtThePlainBrightness();
     void bloomBrightensOnlyHighlights();
+    void modelsWithoutLightsAreLitAndFramed_data();
+    void modelsWithoutLightsAreLitAndFramed();
+    void savesViewAsPng();
 
 private:
     QImage frame();
@@ -419,6 +425,60 @@ void TestMainWindowRendered::bloomBrightensOnlyHighlights()
     QVERIFY2(changedFar <= changedNear / 100,
         qPrintable(QStringLiteral("%1 near, %2 far").arg(changedNear).arg(changedFar)));
     QCOMPARE(darker, 0);
+}
+
+void TestMainWindowRendered::modelsWithoutLightsAreLitAndFramed_data()
+{
+    QTest::addColumn<QString>("suffix");
+    for (const char* suffix : { "3DS", "obj", "gltf", "glb", "stl" })
+        QTest::newRow(suffix) << QString::fromLatin1(suffix);
+}
+
+void TestMainWindowRendered::modelsWithoutLightsAreLitAndFramed()
+{
+    QFETCH(QString, suffix);
+    const QString path = QStringLiteral(VELMONT_TEST_MODELS "/model.") + suffix;
+    if (!QFileInfo::exists(path))
+        QSKIP("assimp's command-line tool is not installed");
+    QVERIFY(window->openModel(path));
+    QVERIFY(view->lights().isEmpty());
+    const QImage lit = frame();
+    saveForInspection(lit, QStringLiteral("opened_") + suffix);
+    // The whole model in view, filling a good part of it.
+    const QRectF box = projectedRect(window->loadedModel);
+    const double share = qMax(box.width() / view->width(), box.height() / view->height());
+    QVERIFY2(share >= 0.4 && share <= 0.9, qPrintable(QString::number(share)));
+    QVERIFY(QRectF(view->rect()).contains(box));
+
+    qint64 covered = 0;
+    for (int y = 0; y < lit.height(); ++y)
+        for (int x = 0; x < lit.width(); ++x)
+            covered += lit.pixel(x, y) != QColor(Qt::lightGray).rgb();
+    QVERIFY(covered > lit.width() * lit.height() / 10);
+    const double headLit = modelBrightness(lit, lit);
+    // A light of the model's own that gives no light takes the head light's place: the model
+    // is then seen in the ambient light alone, far below the floor.
+    auto* dark = new Light;
+    dark->setColor(Qt::black);
+    window->loadedModel->addChild(dark);
+    view->lights() << dark;
+    const double ambientOnly = modelBrightness(frame(), lit);
+    QVERIFY2(headLit > 90 && ambientOnly < 45,
+        qPrintable(
+            QStringLiteral("%1 with the head light, %2 without").arg(headLit).arg(ambientOnly)));
+}
+
+void TestMainWindowRendered::savesViewAsPng()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("view.png"));
+    QVERIFY(window->saveView(path));
+    const QImage saved(path);
+    QCOMPARE(saved.size(), view->size() * view->devicePixelRatio());
+    QVERIFY(
+        differingPixels(normalized(saved), frame()).size() < saved.width() * saved.height() / 100);
+    QVERIFY(!window->saveView(dir.filePath(QStringLiteral("no/such/folder/view.png"))));
+    QVERIFY(window->statusBar()->currentMessage().contains(QLatin1String("Cannot save")));
 }
 
 QTEST_MAIN(TestMainWindowRendered)
