@@ -3,6 +3,7 @@
 // Run under an X server (xvfb-run -a -s "-screen 0 1280x1024x24" bench_scenor [file.3ds]).
 #include "bench_view.h"
 #include "floor_renderer.h"
+#include "mainwindow.h"
 
 #include <scenor/globject_base.h>
 #include <scenor/glvbo.h>
@@ -11,6 +12,7 @@
 #include <scenor/renderer_simple.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -83,6 +85,27 @@ int firstFrame(const QString& path)
     return QCoreApplication::exec();
 }
 
+// The child of the viewer's start-up measure: velmont's window with its own scene, or with the
+// given model opened through the window's open function, until its first frame is on screen.
+int velmontFirstFrame(const QString& dataParent, const QString& model)
+{
+    QDir::setCurrent(dataParent);
+    MainWindow window;
+    if (!model.isEmpty() && !window.openModel(model))
+        return 1;
+    auto* view = window.findChild<Scenor*>(QStringLiteral("view"));
+    if (!view)
+        return 1;
+    QObject::connect(view, &QOpenGLWidget::frameSwapped, &window, []() {
+        std::printf("first frame\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    window.resize(windowSize);
+    window.show();
+    return QCoreApplication::exec();
+}
+
 // Milliseconds from starting a program to its first line of output (the first frame), or to
 // its end when untilExit; negative when it failed.
 double timeToFirstFrame(const QString& program, const QStringList& arguments, bool untilExit)
@@ -107,6 +130,36 @@ double timeToFirstFrame(const QString& program, const QStringList& arguments, bo
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Our start to first frame (this program run with ourArguments) against f3d's on the same file,
+// each run in turns on a shared machine.
+void compareStart(const QString& title, const QStringList& ourArguments, const QString& file)
+{
+    const QString f3d = QStandardPaths::findExecutable(QStringLiteral("f3d"));
+    QTemporaryDir out;
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < startRuns; ++run) {
+        ours.push_back(
+            timeToFirstFrame(QCoreApplication::applicationFilePath(), ourArguments, false));
+        if (!f3d.isEmpty())
+            theirs.push_back(timeToFirstFrame(f3d,
+                { "--dry-run",
+                    QStringLiteral("--resolution=%1,%2")
+                        .arg(windowSize.width())
+                        .arg(windowSize.height()),
+                    "--output=" + out.filePath("f3d.png"), file },
+                true));
+    }
+    const double a = median(ours), b = median(theirs);
+    std::printf("start to first frame of %s (median of %d runs):\n", qPrintable(title), startRuns);
+    std::printf("  %-40s %8.1f ms\n", "scenor (until its first frame is on screen)", a);
+    if (f3d.isEmpty() || b <= 0) {
+        std::printf("  f3d: not available\n");
+    } else {
+        std::printf("  %-40s %8.1f ms\n", "f3d --output (until its image is written)", b);
+        std::printf("  ratio %.2fx (goal <= 1.0: %s)\n", a / b, a / b <= 1.0 ? "met" : "MISSED");
+    }
+}
+
 void placeCamera(Scenor& view)
 {
     const BoundingBox box = view.rootObject()->boundingBox();
@@ -124,7 +177,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--first-frame"))
         return firstFrame(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--velmont-first-frame"))
+        return velmontFirstFrame(args[2], args.value(3));
     const QString scene = args.size() > 1 ? args[1] : QStringLiteral(SCENOR_BENCH_SCENE);
+    const QString mesh = args.size() > 2 ? args[2] : QStringLiteral(SCENOR_BENCH_MESH);
 
     BenchView view;
     view.resize(windowSize);
@@ -200,30 +256,11 @@ int main(int argc, char** argv)
     }
 
     // Start to first frame, each program run in turns, medians of the runs.
-    const QString f3d = QStandardPaths::findExecutable(QStringLiteral("f3d"));
-    QTemporaryDir out;
-    std::vector<double> ours, theirs;
-    for (int run = 0; run < startRuns; ++run) {
-        ours.push_back(
-            timeToFirstFrame(app.applicationFilePath(), { "--first-frame", scene }, false));
-        if (!f3d.isEmpty())
-            theirs.push_back(timeToFirstFrame(f3d,
-                { "--dry-run",
-                    QStringLiteral("--resolution=%1,%2")
-                        .arg(windowSize.width())
-                        .arg(windowSize.height()),
-                    "--output=" + out.filePath("f3d.png"), scene },
-                true));
-    }
-    const double a = median(ours), b = median(theirs);
-    std::printf("start to first frame of %s (median of %d runs):\n",
-        qPrintable(QFileInfo(scene).fileName()), startRuns);
-    std::printf("  %-40s %8.1f ms\n", "scenor (until its first frame is on screen)", a);
-    if (f3d.isEmpty() || b <= 0) {
-        std::printf("  f3d: not available\n");
-    } else {
-        std::printf("  %-40s %8.1f ms\n", "f3d --output (until its image is written)", b);
-        std::printf("  ratio %.2fx (goal <= 1.0: %s)\n", a / b, a / b <= 1.0 ? "met" : "MISSED");
-    }
+    compareStart(QFileInfo(scene).fileName(), { "--first-frame", scene }, scene);
+    compareStart(QStringLiteral("velmont's scene"),
+        { "--velmont-first-frame", QStringLiteral(VELMONT_DATA_PARENT) },
+        QStringLiteral(VELMONT_DATA_PARENT "/data/test.3DS"));
+    compareStart(QStringLiteral("%1 opened in velmont").arg(QFileInfo(mesh).fileName()),
+        { "--velmont-first-frame", QStringLiteral(VELMONT_DATA_PARENT), mesh }, mesh);
     return 0;
 }
