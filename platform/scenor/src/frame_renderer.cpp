@@ -68,7 +68,48 @@ FrameRenderer::~FrameRenderer()
     m_view->makeCurrent();
     freeTargets();
     freePrograms();
+    freeBlankTextures();
     m_state->gl->glDeleteVertexArrays(1, &m_emptyVao);
+}
+
+void FrameRenderer::createBlankTextures()
+{
+    QOpenGLFunctions_3_3_Core* gl = m_state->gl;
+    // 2 x 2 with a mipmap level below, white and opaque: the same kind of texture as the
+    // images models name (sRGB, mipmapped, power-of-two sides), and the same sampling.
+    constexpr int side = 2;
+    const QVector<quint32> white(side * side, 0xFFFFFFFFu);
+    gl->glGenTextures(1, &m_blankTexture);
+    gl->glBindTexture(GL_TEXTURE_2D, m_blankTexture);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+        white.constData());
+    gl->glGenerateMipmap(GL_TEXTURE_2D);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    gl->glGenTextures(1, &m_blankCube);
+    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m_blankCube);
+    for (int face = 0; face < 6; ++face)
+        gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_SRGB8_ALPHA8, side, side, 0,
+            GL_RGBA, GL_UNSIGNED_BYTE, white.constData());
+    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    gl->glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+void FrameRenderer::freeBlankTextures()
+{
+    for (unsigned* texture : { &m_blankTexture, &m_blankCube }) {
+        if (*texture)
+            m_state->gl->glDeleteTextures(1, texture);
+        *texture = 0;
+    }
 }
 
 QSize FrameRenderer::outputSize() const { return m_view->framebufferSize(); }
@@ -217,14 +258,22 @@ void FrameRenderer::buildTargets()
         if (m_state->msaa)
             m_sceneMultisampled.create(gl, size, { GL_RGBA16F }, true, msaaSamples);
     }
-    m_ldr.create(gl, out, { GL_RGBA8 }, false);
-    m_maskTarget.create(gl, out, { GL_RGBA8 }, false);
-    m_bloom[0].create(gl, out / 2, { GL_RGBA16F }, false);
-    m_bloom[1].create(gl, out / 2, { GL_RGBA16F }, false);
-    m_lum.create(gl, QSize(luminanceSize, luminanceSize), { GL_RG16F }, false, 0, true);
+    const int needs = targetNeeds();
+    if (needs & LdrTarget)
+        m_ldr.create(gl, out, { GL_RGBA8 }, false);
+    if (needs & MaskTarget)
+        m_maskTarget.create(gl, out, { GL_RGBA8 }, false);
+    if (needs & BloomTargets) {
+        m_bloom[0].create(gl, out / 2, { GL_RGBA16F }, false);
+        m_bloom[1].create(gl, out / 2, { GL_RGBA16F }, false);
+    }
+    if (needs & LuminanceTarget)
+        m_lum.create(gl, QSize(luminanceSize, luminanceSize), { GL_RG16F }, false, 0, true);
 
     const int shadowSize = qBound(16, m_state->shadowmapSize, 8192);
     for (ShadowTarget& s : m_shadows) {
+        if (!(needs & ShadowTargets))
+            break;
         s.size = shadowSize;
         gl->glGenTextures(1, &s.texture);
         gl->glBindTexture(GL_TEXTURE_2D, s.texture);
@@ -247,6 +296,23 @@ void FrameRenderer::buildTargets()
     m_builtShadowSize = shadowSize;
     m_builtSize = out;
     m_builtMsaa = m_state->msaa;
+    m_builtNeeds = needs;
+}
+
+int FrameRenderer::targetNeeds() const
+{
+    int needs = 0;
+    if (m_state->fxaa)
+        needs |= LdrTarget;
+    if (m_state->selectionHalo)
+        needs |= MaskTarget;
+    if (m_state->hdr && m_state->bloom)
+        needs |= BloomTargets;
+    if (m_state->hdr && m_state->accommodation)
+        needs |= LuminanceTarget;
+    if (m_state->shadows)
+        needs |= ShadowTargets;
+    return needs;
 }
 
 void FrameRenderer::forgetContext()
@@ -260,6 +326,7 @@ void FrameRenderer::forgetContext()
     m_cubes.clear();
     m_builtSize = QSize();
     m_emptyVao = 0;
+    m_blankTexture = m_blankCube = 0;
     freePrograms();
     m_reloadShaders = true;
     m_gpuReady = false;
@@ -274,6 +341,7 @@ bool FrameRenderer::prepare()
         forgetContext();
     if (!m_gpuReady) {
         gl->glGenVertexArrays(1, &m_emptyVao);
+        createBlankTextures();
         m_context = QOpenGLContext::currentContext();
         m_gpuReady = true;
     }
@@ -285,11 +353,12 @@ bool FrameRenderer::prepare()
     if (!buildFramePrograms())
         return false;
     if (m_state->reinitRequested || m_builtSize != outputSize() || m_builtMsaa != m_state->msaa
-        || m_builtShadowSize != qBound(16, m_state->shadowmapSize, 8192)) {
+        || m_builtShadowSize != qBound(16, m_state->shadowmapSize, 8192)
+        || m_builtNeeds != targetNeeds()) {
         buildTargets();
         m_state->reinitRequested = false;
     }
-    return m_scene.isValid() && m_ldr.isValid();
+    return m_scene.isValid();
 }
 
 void FrameRenderer::render()
@@ -504,8 +573,10 @@ void FrameRenderer::setMaterial(QOpenGLShaderProgram* p, const GLObjectBase* obj
     const unsigned diffuse = m_state->textures->texture(m.diffuseTexture);
     p->setUniformValue("hasDiffuseMap", diffuse != 0);
     gl->glActiveTexture(GL_TEXTURE0 + DiffuseUnit);
-    gl->glBindTexture(GL_TEXTURE_2D, diffuse);
+    gl->glBindTexture(GL_TEXTURE_2D, diffuse ? diffuse : m_blankTexture);
     bool environment = false;
+    gl->glActiveTexture(GL_TEXTURE0 + EnvironmentUnit);
+    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m_blankCube);
     if (m.isReflective()) {
         const unsigned dynamic = m_frameCubes.value(obj);
         if (dynamic) {

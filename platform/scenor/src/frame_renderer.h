@@ -63,6 +63,8 @@ private:
     void freeTargets();
     void freeCube(CubeTarget& cube);
     void forgetContext();
+    void createBlankTextures();
+    void freeBlankTextures();
 
     void gatherLights();
     void addHeadLight();
@@ -124,6 +126,10 @@ private:
     QOpenGLShaderProgram* m_programs[ProgramCount][VariantCount][lightCounts] = {};
     bool m_programFailed[ProgramCount][VariantCount][lightCounts] = {};
     unsigned m_emptyVao = 0;
+    // Bound where a surface has no texture of its own: a software rasteriser compiles a shader
+    // anew for each set of bound texture kinds, so every draw binds the same kinds.
+    unsigned m_blankTexture = 0;
+    unsigned m_blankCube = 0;
 
     RenderTarget m_scene;
     RenderTarget m_sceneMultisampled;
@@ -137,6 +143,16 @@ private:
     QSize m_builtSize;
     bool m_builtMsaa = false;
     int m_builtShadowSize = 0;
+    // The targets of the features that are on; the others take no memory and no clearing.
+    enum TargetNeed {
+        LdrTarget = 1,
+        MaskTarget = 2,
+        BloomTargets = 4,
+        LuminanceTarget = 8,
+        ShadowTargets = 16
+    };
+    int targetNeeds() const;
+    int m_builtNeeds = -1;
 
     DrawList m_list;
     LightSet m_lights;
