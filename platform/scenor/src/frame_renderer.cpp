@@ -3,6 +3,7 @@
 #include "globject_base_p.h"
 #include "scenor_p.h"
 #include "shader_builder.h"
+#include "texture_cache.h"
 
 #include <scenor/glcube_texture.h>
 #include <scenor/globject_base.h>
@@ -84,21 +85,14 @@ void FrameRenderer::createBlankTextures()
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
         white.constData());
     gl->glGenerateMipmap(GL_TEXTURE_2D);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    TextureCache::setImageSampling(gl, GL_TEXTURE_2D, GL_REPEAT);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     gl->glGenTextures(1, &m_blankCube);
     gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m_blankCube);
     for (int face = 0; face < 6; ++face)
         gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_SRGB8_ALPHA8, side, side, 0,
             GL_RGBA, GL_UNSIGNED_BYTE, white.constData());
-    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    TextureCache::setImageSampling(gl, GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE);
     gl->glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     gl->glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }

@@ -1,4 +1,5 @@
 #include "gl_context_guard.h"
+#include "texture_cache.h"
 
 #include <scenor/glcube_texture.h>
 
@@ -118,11 +119,7 @@ bool GLCubeTexture::bind(QOpenGLFunctions_3_3_Core* gl, int unit)
             gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_SRGB8_ALPHA8,
                 image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
         }
-        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        TextureCache::setImageSampling(gl, GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE);
         gl->glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
         d->dirty = false;
     }

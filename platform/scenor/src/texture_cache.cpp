@@ -39,12 +39,19 @@ unsigned TextureCache::load(const QString& path)
     m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width(), image.height(), 0, GL_RGBA,
         GL_UNSIGNED_BYTE, image.constBits());
     m_gl->glGenerateMipmap(GL_TEXTURE_2D);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    setImageSampling(m_gl, GL_TEXTURE_2D, GL_REPEAT);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     return id;
+}
+
+void TextureCache::setImageSampling(QOpenGLFunctions_3_3_Core* gl, unsigned target, int wrap)
+{
+    gl->glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl->glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    gl->glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+    if (target == GL_TEXTURE_CUBE_MAP)
+        gl->glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
 }
 
 void TextureCache::clear()

@@ -16,6 +16,10 @@ public:
     unsigned texture(const QString& path);
     void clear();
 
+    // The sampling of every image texture: trilinear, wrapped as given on all of the target's
+    // axes. Sets the texture bound to target.
+    static void setImageSampling(QOpenGLFunctions_3_3_Core* gl, unsigned target, int wrap);
+
     // Larger images are refused, so that a texture named by a model cannot exhaust memory.
     static constexpr int maxSide = 8192;
 
