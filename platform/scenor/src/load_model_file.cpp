@@ -53,13 +53,12 @@ GLObjectBase* loadModelFile(const QString& path, double scale, QString* errorMes
         return model;
     }
     Assimp::Importer importer;
-    // Points and lines are not drawn; the importer leaves them out.
-    importer.SetPropertyInteger(
-        AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    // Only what the renderer needs: joining identical vertices and sorting them in space cost a
-    // third of the loading time and save only memory.
-    const aiScene* scene = importer.ReadFile(file.absoluteFilePath().toStdString(),
-        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+    // Only what the renderer needs: polygons split into triangles. Joining identical vertices
+    // and sorting them in space cost a third of the loading time and save only memory; the
+    // scene builder checks the indices itself, which the importer's own validation would scan
+    // again, and leaves out points and lines.
+    const aiScene* scene
+        = importer.ReadFile(file.absoluteFilePath().toStdString(), aiProcess_Triangulate);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         const QString reason = QString::fromUtf8(importer.GetErrorString());
         qCDebug(lcScenor) << "[loadModelFile]" << path << reason;

@@ -16,14 +16,19 @@ SceneBuilder::SceneBuilder(const aiScene* scene, const QString& folder, double s
     , m_folder(folder)
     , m_scale(float(scale))
 {
+    // The importer's structure is trusted no further than its counts: a missing entry is
+    // skipped, as its own validation would refuse it.
     for (unsigned i = 0; i < scene->mNumLights; ++i)
-        m_lights.insert(QString::fromUtf8(scene->mLights[i]->mName.C_Str()), scene->mLights[i]);
+        if (scene->mLights && scene->mLights[i])
+            m_lights.insert(QString::fromUtf8(scene->mLights[i]->mName.C_Str()), scene->mLights[i]);
 }
 
 bool SceneBuilder::withinLimits(const aiScene* scene, QString* reason)
 {
     quint64 vertices = 0, faces = 0;
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        if (!scene->mMeshes || !scene->mMeshes[i])
+            continue;
         vertices += scene->mMeshes[i]->mNumVertices;
         faces += scene->mMeshes[i]->mNumFaces;
     }
@@ -68,9 +73,9 @@ GLObjectBase* SceneBuilder::buildNode(const aiNode* node, int depth)
     GLObjectBase* obj = light ? makeLight(*light) : new GLObjectBase;
     obj->setName(name);
     setTransform(obj, node->mTransformation);
-    if (node->mNumMeshes == 1) {
+    if (node->mMeshes && node->mNumMeshes == 1) {
         fillMesh(obj, node->mMeshes[0]);
-    } else {
+    } else if (node->mMeshes) {
         for (unsigned i = 0; i < node->mNumMeshes; ++i) {
             auto* part = new GLObjectBase(obj);
             part->setName(name + QStringLiteral("_%1").arg(i));
@@ -80,7 +85,8 @@ GLObjectBase* SceneBuilder::buildNode(const aiNode* node, int depth)
     }
     if (depth < maxDepth) {
         for (unsigned i = 0; i < node->mNumChildren; ++i)
-            obj->addChild(buildNode(node->mChildren[i], depth + 1));
+            if (node->mChildren && node->mChildren[i])
+                obj->addChild(buildNode(node->mChildren[i], depth + 1));
     }
     return obj;
 }
@@ -142,9 +148,11 @@ QVector3D SceneBuilder::eulerDegrees(const aiMatrix3x3& r)
 
 void SceneBuilder::fillMesh(GLObjectBase* obj, unsigned meshIndex)
 {
-    if (meshIndex >= m_scene->mNumMeshes)
+    if (meshIndex >= m_scene->mNumMeshes || !m_scene->mMeshes)
         return;
     const aiMesh* mesh = m_scene->mMeshes[meshIndex];
+    if (!mesh || !mesh->mVertices || !mesh->mFaces)
+        return;
     GLVBO& b = *obj->vbo();
     b.primitive = GLVBO::Triangles;
     const unsigned count = mesh->mNumVertices;
@@ -169,13 +177,14 @@ void SceneBuilder::fillMesh(GLObjectBase* obj, unsigned meshIndex)
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
         const aiFace& face = mesh->mFaces[f];
         // Points and lines are left out; so is a face pointing past the vertices.
-        if (face.mNumIndices != 3 || face.mIndices[0] >= count || face.mIndices[1] >= count
-            || face.mIndices[2] >= count)
+        if (face.mNumIndices != 3 || !face.mIndices || face.mIndices[0] >= count
+            || face.mIndices[1] >= count || face.mIndices[2] >= count)
             continue;
         b.indices << face.mIndices[0] << face.mIndices[1] << face.mIndices[2];
     }
     b.rebuffer(!mesh->mNormals);
-    if (mesh->mMaterialIndex < m_scene->mNumMaterials)
+    if (mesh->mMaterialIndex < m_scene->mNumMaterials && m_scene->mMaterials
+        && m_scene->mMaterials[mesh->mMaterialIndex])
         obj->setMaterial(material(*m_scene->mMaterials[mesh->mMaterialIndex]));
     obj->checkPass();
 }

@@ -44,9 +44,11 @@ QOpenGLShaderProgram* ShaderBuilder::build(const Scenor* view, const QString& ve
     const QString& fragmentFile, const QStringList& defines)
 {
     auto* program = new QOpenGLShaderProgram;
-    const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex,
+    // Cacheable: a program linked before (the same sources, driver and GPU) is loaded from Qt's
+    // program binary cache instead of being compiled again, which shortens the first frame.
+    const bool ok = program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex,
                         withDefines(expandIncludes(view, vertexFile, 0), defines))
-        && program->addShaderFromSourceCode(
+        && program->addCacheableShaderFromSourceCode(
             QOpenGLShader::Fragment, withDefines(expandIncludes(view, fragmentFile, 0), defines))
         && program->link();
     if (!ok) {
