@@ -82,18 +82,19 @@ void FrameRenderer::createBlankTextures()
     const QVector<quint32> white(side * side, 0xFFFFFFFFu);
     gl->glGenTextures(1, &m_blankTexture);
     gl->glBindTexture(GL_TEXTURE_2D, m_blankTexture);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-        white.constData());
-    gl->glGenerateMipmap(GL_TEXTURE_2D);
+    // Both levels uploaded: generating mipmaps would compile a blit shader first.
+    for (int level = 0; level < 2; ++level)
+        gl->glTexImage2D(GL_TEXTURE_2D, level, GL_SRGB8_ALPHA8, side >> level, side >> level, 0,
+            GL_RGBA, GL_UNSIGNED_BYTE, white.constData());
     TextureCache::setImageSampling(gl, GL_TEXTURE_2D, GL_REPEAT);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     gl->glGenTextures(1, &m_blankCube);
     gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m_blankCube);
     for (int face = 0; face < 6; ++face)
-        gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_SRGB8_ALPHA8, side, side, 0,
-            GL_RGBA, GL_UNSIGNED_BYTE, white.constData());
+        for (int level = 0; level < 2; ++level)
+            gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_SRGB8_ALPHA8,
+                side >> level, side >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.constData());
     TextureCache::setImageSampling(gl, GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE);
-    gl->glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     gl->glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 

@@ -114,13 +114,10 @@ bool GLCubeTexture::bind(QOpenGLFunctions_3_3_Core* gl, int unit)
     }
     gl->glBindTexture(GL_TEXTURE_CUBE_MAP, d->texture);
     if (d->dirty) {
-        for (int face = 0; face < FaceCount; ++face) {
-            const QImage& image = d->faces[face];
-            gl->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_SRGB8_ALPHA8,
-                image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
-        }
+        for (int face = 0; face < FaceCount; ++face)
+            TextureCache::uploadWithMipmaps(
+                gl, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, d->faces[face]);
         TextureCache::setImageSampling(gl, GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE);
-        gl->glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
         d->dirty = false;
     }
     return true;

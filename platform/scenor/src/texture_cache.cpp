@@ -36,12 +36,26 @@ unsigned TextureCache::load(const QString& path)
     GLuint id = 0;
     m_gl->glGenTextures(1, &id);
     m_gl->glBindTexture(GL_TEXTURE_2D, id);
-    m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width(), image.height(), 0, GL_RGBA,
-        GL_UNSIGNED_BYTE, image.constBits());
-    m_gl->glGenerateMipmap(GL_TEXTURE_2D);
+    uploadWithMipmaps(m_gl, GL_TEXTURE_2D, image);
     setImageSampling(m_gl, GL_TEXTURE_2D, GL_REPEAT);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     return id;
+}
+
+void TextureCache::uploadWithMipmaps(
+    QOpenGLFunctions_3_3_Core* gl, unsigned target, const QImage& image)
+{
+    QImage level = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int i = 0;; ++i) {
+        gl->glTexImage2D(target, i, GL_SRGB8_ALPHA8, level.width(), level.height(), 0, GL_RGBA,
+            GL_UNSIGNED_BYTE, level.constBits());
+        if (level.width() == 1 && level.height() == 1)
+            break;
+        level = level
+                    .scaled(qMax(1, level.width() / 2), qMax(1, level.height() / 2),
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGBA8888);
+    }
 }
 
 void TextureCache::setImageSampling(QOpenGLFunctions_3_3_Core* gl, unsigned target, int wrap)
