@@ -43,6 +43,7 @@ WINDOWS = {
     "scripts/run.sh velmont": "velmont",
     "scripts/run.sh zi_connection_editor": "zi_connection_editor",
     "scripts/run.sh sql_master_detail": "sql_master_detail",
+    "scripts/run.sh sql_master_detail items.conf": "sql_master_detail",
     "xvfb-run -a scripts/run.sh": "zidumper",
     "QT_PLUGIN_PATH=$PWD/build/release/qtplugins /usr/lib/qt6/bin/designer": "designer",
 }
@@ -81,6 +82,7 @@ COVERED = {
     "scripts/run.sh NAME": "scripts/run.sh with each program of the table",
     "ctest --test-dir build/asan -R scenor": "the stage \"tests: GCC, ASan and UBSan\"",
     "ctest --test-dir build/asan -L ethserver": "the stage \"tests: GCC, ASan and UBSan\"",
+    "ctest --test-dir build/asan -L jov_sql_table": "the stage \"tests: GCC, ASan and UBSan\"",
     "scripts/check-readme.py": "scripts/test.sh: this check",
     "scripts/check-install.sh": "scripts/test.sh's stage \"install check\"",
     "scripts/check-packages.sh": "scripts/test.sh's stage \"Debian packages\"",
@@ -175,6 +177,7 @@ class Checker:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.counts = {"run": 0, "passed": 0, "failed": 0, "skipped": 0}
         self.done = set()
+        self.files = set()
 
     def report(self, ok, detail="", *, what):
         self.counts["run"] += 1
@@ -232,7 +235,10 @@ class Checker:
             print(f"skip   {what} ({NOT_RUN[command]})")
             return
         if command in WINDOWS:
-            self.report(*self.runs_for_a_while(command, WINDOWS[command]), what=what)
+            # A file the README showed is in the scratch folder.
+            started = " ".join(f"$SCRATCH/{word}" if word in self.files else word
+                               for word in command.split())
+            self.report(*self.runs_for_a_while(started, WINDOWS[command]), what=what)
             return
         if command in CONSOLE:
             self.report(*self.runs_for_a_while(command, CONSOLE[command], in_x=False), what=what)
@@ -248,6 +254,14 @@ class Checker:
 
     def shell_block(self, number, body):
         lines = [line for line in body.split("\n") if line.strip() and line.strip() != "..."]
+        # A block that opens with "# <file name>" shows a file's contents: it is written to the
+        # scratch folder, where the commands that name it find it.
+        named = re.match(r"^# (\S+\.(?:conf|cfg|ini|zicn))$", lines[0]) if lines else None
+        if named:
+            (self.scratch / named.group(1)).write_text("\n".join(lines[1:]) + "\n")
+            self.files.add(named.group(1))
+            print(f"ok     line {number}: the file {named.group(1)}, written for the commands")
+            return
         # One command a line, except where a line goes on (a trailing backslash) or the block
         # works together (exports, sourced files): then the block is one script.
         if any(line.rstrip().endswith("\\") or re.match(r"^(export|source) |.*&& source ", line)
