@@ -1,8 +1,11 @@
 #include "server.h"
 
+#include <zim/ziethernet.h>
 #include <zim/ziglobal.h>
 #include <zim/zikbdlistener.h>
 #include <zim/zitimer.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -27,10 +30,23 @@ void keyEvent(char key, void*)
         secondServer.sendToAll();
 }
 
+// Tells why on the error output; the operator sees it even with the debug output sent away.
+bool anyServerListens()
+{
+    if (firstServer.isListening() || secondServer.isListening())
+        return true;
+    for (const Server* server : { &firstServer, &secondServer })
+        std::fprintf(stderr, "ethserver: %s\n", server->socket()->errorText().data());
+    std::fprintf(stderr, "ethserver: neither port could listen; nothing to serve\n");
+    return false;
+}
+
 } // namespace
 
 int main()
 {
+    if (!anyServerListens())
+        return 1;
     timer.setInterval(1000);
     timer.start(1000);
     auto* listener = new ZiKbdListener(keyEvent, nullptr);

@@ -20,7 +20,7 @@ Server::Server(int port)
     const ZiString address = "0.0.0.0:" + ZiString::number(port);
     m_socket->setPath(address);
     // A port taken by another program leaves this server without connections; the socket has
-    // said why, and the other server still serves.
+    // said why, and the other server still serves (the program ends when neither can).
     if (m_socket->listen(true) && isDebug()) {
         ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
         debugLine(out, *this, m_socket) << "server started" << address;
@@ -89,3 +89,5 @@ int Server::clientCount() const
     std::lock_guard<std::mutex> guard(m_clientsMutex);
     return static_cast<int>(m_clients.size());
 }
+
+bool Server::isListening() const { return m_socket->isListening(); }

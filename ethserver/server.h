@@ -26,6 +26,8 @@ public:
     void sendToAll();
 
     int clientCount() const;
+    // False when the port could not be had (taken by another program, say).
+    bool isListening() const;
     ZiEthernet* socket() const { return m_socket; }
 
 private:
