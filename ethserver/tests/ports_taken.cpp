@@ -1,38 +1,27 @@
 #include "ethserver_process.h"
+#include "loopback_sockets.h"
 #include "test_client.h"
 #include "wait_for.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// This test process listens on a port itself, on all addresses as the server would.
+// This test process listens on the port itself: a listener on the loopback address keeps
+// the server from listening on all addresses.
 class HeldPort {
 public:
     explicit HeldPort(int port)
-        : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : m_fd(listenOn(port))
     {
-        const int on = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        m_held
-            = bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && listen(m_fd, 4) == 0;
     }
     ~HeldPort() { close(m_fd); }
-    bool isHeld() const { return m_held; }
+    bool isHeld() const { return m_fd >= 0; }
 
 private:
     int m_fd;
-    bool m_held = false;
 };
 
 TEST(EthServerPorts, BothTakenEndsWithAReasonAndAFailureStatus)
