@@ -13,6 +13,7 @@
 #include <climits>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -94,46 +95,75 @@ void ZiTcpServerDevice::close()
 
 void ZiTcpServerDevice::stopRequested() { m_wake.wake(); }
 
+ZiTcpServerDevice::Client::~Client() { ::close(fd); }
+
+ZiTcpServerDevice::ClientList ZiTcpServerDevice::clients() const
+{
+    std::lock_guard<std::mutex> guard(m_clientsMutex);
+    return m_clients;
+}
+
 int ZiTcpServerDevice::write(const void* data, int size)
 {
     if (size < 0 || (!data && size > 0) || !(mode() & WriteOnly))
         return -1;
     if (size == 0 || m_clientCount.load() == 0)
         return 0;
+    const ClientList all = clients();
+    if (all.empty())
+        return 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    // One copy for all clients, whatever their number.
-    const Chunk chunk = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + size);
     const auto length = static_cast<std::size_t>(size);
-    const auto limit = static_cast<std::size_t>(m_queueLimit.load());
-    bool anyClient = false;
+    // Made once for every client that must keep some of it, whatever their number.
+    Chunk chunk;
     bool queued = false;
-    {
-        std::lock_guard<std::mutex> guard(m_clientsMutex);
-        const std::int64_t now = nowNs();
-        for (const auto& client : m_clients) {
-            anyClient = true;
-            if (client->overflowed)
-                continue;
-            if (client->queuedBytes + length > limit) {
-                // Sending it later would leave a gap in the client's stream: it gets nothing
-                // more and goes once it has sent what it holds.
-                client->overflowed = true;
-                continue;
-            }
-            if (client->queue.empty())
+    const std::int64_t now = nowNs();
+    for (const ClientPtr& client : all) {
+        std::lock_guard<std::mutex> guard(client->mutex);
+        if (client->gone || client->overflowed)
+            continue;
+        std::size_t sent = 0;
+        if (client->queue.empty()) {
+            // What the socket takes at once needs no thread hop: the fast path of a client
+            // that keeps up.
+            const ssize_t n = send(client->fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent = static_cast<std::size_t>(n);
                 client->lastProgressNs = now;
-            client->queue.push_back(chunk);
-            client->queuedBytes += length;
-            queued = true;
+            }
+            if (sent == length)
+                continue;
         }
+        if (!chunk)
+            chunk = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + size);
+        queueFor(*client, chunk, sent, now);
+        queued = true;
     }
     if (queued)
         m_queued.wake();
-    if (!anyClient)
-        return 0;
     countWritten(size);
     raise("written", const_cast<unsigned char*>(bytes), size);
     return size;
+}
+
+// Queues 'chunk' from 'offset' on, or marks the client as overflowed; either way the sending
+// thread has something to look at.
+void ZiTcpServerDevice::queueFor(
+    Client& client, const Chunk& chunk, std::size_t offset, std::int64_t now)
+{
+    const std::size_t rest = chunk->size() - offset;
+    if (client.queuedBytes + rest > static_cast<std::size_t>(m_queueLimit.load())) {
+        // Sending it later would leave a gap in the client's stream: it gets nothing more and
+        // goes once it has sent what it holds.
+        client.overflowed = true;
+        return;
+    }
+    if (client.queue.empty()) {
+        client.lastProgressNs = now;
+        client.sentOfFront = offset;
+    }
+    client.queue.push_back(chunk);
+    client.queuedBytes += rest;
 }
 
 int ZiTcpServerDevice::read(void*, int) { return -1; }
@@ -146,6 +176,7 @@ bool ZiTcpServerDevice::pause(int msec)
 
 void ZiTcpServerDevice::run()
 {
+    std::thread sender([this] { sendLoop(); });
     while (!isStopRequested()) {
         const int fd = ziNet::listenStream(m_host, m_port).release();
         if (fd < 0) {
@@ -169,71 +200,97 @@ void ZiTcpServerDevice::run()
         ::close(fd);
         dropAllClients();
     }
+    sender.join();
 }
 
 void ZiTcpServerDevice::serve(int listenFd)
 {
     std::vector<unsigned char> chunk(chunkSize);
     std::vector<pollfd> polled;
-    // Only this thread adds or removes clients, so the pointers stay valid without the lock.
-    std::vector<Client*> polledClients;
     const bool reading = mode() & ReadOnly;
     while (!isStopRequested()) {
-        polled.assign(
-            { { m_wake.fd(), POLLIN, 0 }, { m_queued.fd(), POLLIN, 0 }, { listenFd, POLLIN, 0 } });
-        polledClients.clear();
-        int timeoutMs = -1;
-        {
-            std::lock_guard<std::mutex> guard(m_clientsMutex);
-            for (const auto& client : m_clients) {
-                const short events = POLLIN | (client->queue.empty() ? 0 : POLLOUT);
-                polled.push_back({ client->fd, events, 0 });
-                polledClients.push_back(client.get());
-            }
-            timeoutMs = nextDeadlineMs(nowNs());
-        }
-        if (poll(polled.data(), polled.size(), timeoutMs) < 0) {
+        const ClientList polledClients = clients();
+        polled.assign({ { m_wake.fd(), POLLIN, 0 }, { listenFd, POLLIN, 0 } });
+        for (const ClientPtr& client : polledClients)
+            polled.push_back({ client->fd, POLLIN, 0 });
+        if (poll(polled.data(), polled.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (polled[0].revents)
             return;
-        if (polled[1].revents)
-            m_queued.clear();
-        if (polled[2].revents & POLLIN)
+        if (polled[1].revents & POLLIN)
             acceptClient(listenFd);
-        for (std::size_t i = 0; i < polledClients.size(); ++i) {
-            Client* client = polledClients[i];
-            const short revents = polled[i + 3].revents;
-            if ((revents & (POLLIN | POLLHUP | POLLERR)) && !receiveFrom(*client, chunk, reading)) {
-                dropClient(client, nullptr);
-                continue;
-            }
-            if ((revents & POLLOUT) && sendQueued(*client) == SendResult::Failed)
-                dropClient(client, nullptr);
-        }
-        dropLaggingClients();
+        for (std::size_t i = 0; i < polledClients.size(); ++i)
+            if (polled[i + 2].revents && !receiveFrom(*polledClients[i], chunk, reading))
+                dropClient(polledClients[i], nullptr);
     }
 }
 
-// The milliseconds until the first client with queued data reaches its send timeout;
-// -1 while none has any. With m_clientsMutex held.
-int ZiTcpServerDevice::nextDeadlineMs(std::int64_t now) const
+// The sending thread: sends what clients have queued as their sockets take it, and drops the
+// clients that fall behind.
+void ZiTcpServerDevice::sendLoop()
 {
+    std::vector<pollfd> polled;
+    std::vector<ClientPtr> waiting;
+    std::vector<std::pair<ClientPtr, const char*>> lagging;
+    while (!isStopRequested()) {
+        const ClientList all = clients();
+        lagging.clear();
+        const int timeoutMs = findLagging(all, &lagging);
+        for (const auto& [client, reason] : lagging)
+            dropClient(client, reason);
+        polled.assign({ { m_wake.fd(), POLLIN, 0 }, { m_queued.fd(), POLLIN, 0 } });
+        waiting.clear();
+        for (const ClientPtr& client : all) {
+            std::lock_guard<std::mutex> guard(client->mutex);
+            if (!client->gone && !client->queue.empty()) {
+                polled.push_back({ client->fd, POLLOUT, 0 });
+                waiting.push_back(client);
+            }
+        }
+        if (poll(polled.data(), polled.size(), timeoutMs) < 0 && errno != EINTR)
+            return;
+        if (polled[0].revents)
+            return;
+        // Taken back before the queues are looked at again, so that no wake is lost.
+        if (polled[1].revents)
+            m_queued.clear();
+        for (std::size_t i = 0; i < waiting.size(); ++i)
+            if (polled[i + 2].revents && sendQueued(*waiting[i]) == SendResult::Failed)
+                dropClient(waiting[i], nullptr);
+    }
+}
+
+// The milliseconds until the first client with queued data reaches its send timeout, -1
+// while none has any; the clients due by now go into 'due'.
+int ZiTcpServerDevice::findLagging(
+    const ClientList& all, std::vector<std::pair<ClientPtr, const char*>>* due)
+{
+    const std::int64_t now = nowNs();
     const std::int64_t timeoutNs = static_cast<std::int64_t>(sendTimeout()) * 1000000;
     std::int64_t first = -1;
-    for (const auto& client : m_clients) {
-        if (client->queue.empty() && !client->overflowed)
+    for (const ClientPtr& client : all) {
+        std::lock_guard<std::mutex> guard(client->mutex);
+        if (client->gone)
             continue;
-        const std::int64_t due = client->queue.empty() ? now : client->lastProgressNs + timeoutNs;
-        if (first < 0 || due < first)
-            first = due;
+        if (client->overflowed && client->queue.empty()) {
+            due->emplace_back(client, "fell behind by more than its queue");
+            continue;
+        }
+        if (client->queue.empty())
+            continue;
+        const std::int64_t at = client->lastProgressNs + timeoutNs;
+        if (at <= now)
+            due->emplace_back(client, "took nothing for the send timeout");
+        else if (first < 0 || at < first)
+            first = at;
     }
     if (first < 0)
         return -1;
     // Rounded up, so that the wake comes after the deadline rather than just before it.
-    return static_cast<int>(std::max<std::int64_t>(0, (first - now + 999999) / 1000000));
+    return static_cast<int>((first - now + 999999) / 1000000);
 }
 
 // False when the client has gone.
@@ -253,29 +310,21 @@ bool ZiTcpServerDevice::receiveFrom(Client& client, std::vector<unsigned char>& 
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
-// Sends from the client's queue until its socket takes no more; the lock is only held to
-// look at the queue and to take what went out.
+// Sends from the client's queue until its socket takes no more. The client's own lock is
+// held, never the list's; the sends do not wait.
 ZiTcpServerDevice::SendResult ZiTcpServerDevice::sendQueued(Client& client)
 {
-    for (;;) {
-        Chunk front;
-        std::size_t offset = 0;
-        {
-            std::lock_guard<std::mutex> guard(m_clientsMutex);
-            if (client.queue.empty())
-                return SendResult::Done;
-            front = client.queue.front();
-            offset = client.sentOfFront;
-        }
+    std::lock_guard<std::mutex> guard(client.mutex);
+    while (!client.queue.empty()) {
+        const Chunk& front = client.queue.front();
         ssize_t n;
         do
-            n = send(client.fd, front->data() + offset, front->size() - offset,
-                MSG_DONTWAIT | MSG_NOSIGNAL);
+            n = send(client.fd, front->data() + client.sentOfFront,
+                front->size() - client.sentOfFront, MSG_DONTWAIT | MSG_NOSIGNAL);
         while (n < 0 && errno == EINTR);
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK ? SendResult::Blocked
                                                            : SendResult::Failed;
-        std::lock_guard<std::mutex> guard(m_clientsMutex);
         client.lastProgressNs = nowNs();
         client.queuedBytes -= static_cast<std::size_t>(n);
         client.sentOfFront += static_cast<std::size_t>(n);
@@ -284,24 +333,7 @@ ZiTcpServerDevice::SendResult ZiTcpServerDevice::sendQueued(Client& client)
             client.sentOfFront = 0;
         }
     }
-}
-
-void ZiTcpServerDevice::dropLaggingClients()
-{
-    const std::int64_t now = nowNs();
-    const std::int64_t timeoutNs = static_cast<std::int64_t>(sendTimeout()) * 1000000;
-    std::vector<std::pair<Client*, const char*>> lagging;
-    {
-        std::lock_guard<std::mutex> guard(m_clientsMutex);
-        for (const auto& client : m_clients) {
-            if (client->overflowed && client->queue.empty())
-                lagging.emplace_back(client.get(), "fell behind by more than its queue");
-            else if (!client->queue.empty() && now - client->lastProgressNs >= timeoutNs)
-                lagging.emplace_back(client.get(), "took nothing for the send timeout");
-        }
-    }
-    for (const auto& [client, reason] : lagging)
-        dropClient(client, reason);
+    return SendResult::Done;
 }
 
 void ZiTcpServerDevice::acceptClient(int listenFd)
@@ -314,29 +346,34 @@ void ZiTcpServerDevice::acceptClient(int listenFd)
         return;
     }
     ziNet::configureStream(fd, sendTimeout());
-    auto client = std::make_unique<Client>();
-    client->fd = fd;
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
-        m_clients.push_back(std::move(client));
+        m_clients.push_back(std::make_shared<Client>(fd));
         m_clientCount.store(static_cast<int>(m_clients.size()));
     }
     clientsChanged();
 }
 
 // 'reason' is set when the device drops a client that is still there; null when it went.
-void ZiTcpServerDevice::dropClient(Client* client, const char* reason)
+void ZiTcpServerDevice::dropClient(const ClientPtr& client, const char* reason)
 {
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
-        const auto it = std::find_if(m_clients.begin(), m_clients.end(),
-            [client](const std::unique_ptr<Client>& c) { return c.get() == client; });
+        const auto it = std::find(m_clients.begin(), m_clients.end(), client);
         if (it == m_clients.end())
             return;
-        ::close(client->fd);
         m_clients.erase(it);
         m_clientCount.store(static_cast<int>(m_clients.size()));
     }
+    {
+        std::lock_guard<std::mutex> guard(client->mutex);
+        client->gone = true;
+        client->queue.clear();
+        client->queuedBytes = 0;
+    }
+    // The other thread may still poll it: the shutdown wakes it, and the descriptor closes
+    // once both have let go.
+    shutdown(client->fd, SHUT_RDWR);
     if (reason) {
         m_droppedClients.fetch_add(1);
         setErrorText(ZiString("dropped a client that ") + reason);
@@ -349,12 +386,16 @@ void ZiTcpServerDevice::dropClient(Client* client, const char* reason)
 
 void ZiTcpServerDevice::dropAllClients()
 {
+    ClientList dropped;
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
-        for (const auto& client : m_clients)
-            ::close(client->fd);
-        m_clients.clear();
+        dropped.swap(m_clients);
         m_clientCount.store(0);
+    }
+    for (const ClientPtr& client : dropped) {
+        std::lock_guard<std::mutex> guard(client->mutex);
+        client->gone = true;
+        shutdown(client->fd, SHUT_RDWR);
     }
     clientsChanged();
 }

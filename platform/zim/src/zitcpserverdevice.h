@@ -12,18 +12,18 @@
 #include <vector>
 
 // A listening TCP device ("tcpserver:" host ":" port): every accepted client is part of it.
-// Its one thread listens, retrying every reconnect interval while the port cannot be had,
-// accepts clients, reads from all of them, raising "threadedReadEvent" (data, size) per chunk
-// from any client while the device is open for reading, and sends to them.
+// Its thread listens, retrying every reconnect interval while the port cannot be had,
+// accepts clients and reads from all of them, raising "threadedReadEvent" (data, size) per
+// chunk from any client while the device is open for reading. A second thread sends, so that
+// handlers of what was read, however slow, never hold up what is written.
 //
-// write() only queues the data for every client and returns: each client has a queue of its
-// own, bounded by "queueLimit" (bytes, 1 MiB unless set), that the thread sends from without
-// ever waiting on a client, so one client that stops reading delays nobody else. A client
-// whose socket takes nothing for the send timeout while it has data queued is dropped, as is
-// one whose queue overflowed once it has sent what it holds (its stream would have a gap);
-// both are counted in droppedClients() and logged. A client that goes is dropped too;
-// "clients" (count) tells each change of their number, and the property "localPort" the
-// port listened on.
+// write() never waits on a client: it sends what each client's socket takes at once and
+// queues the rest for that client, up to "queueLimit" bytes (1 MiB unless set), for the
+// sending thread. A client whose socket takes nothing for the send timeout while it has data
+// queued is dropped, as is one whose queue overflowed, once it has sent what it holds (its
+// stream would have a gap); both are counted in droppedClients() and logged. A client that
+// goes is dropped too; "clients" (count) tells each change of their number, and the property
+// "localPort" the port listened on.
 class ZiTcpServerDevice : public ZiIODevice, private ZiThread {
 public:
     static constexpr int defaultQueueLimit = 1 << 20;
@@ -49,34 +49,48 @@ public:
     bool open(int mode) override;
     // Returns at once whatever the clients do: nothing waits on a client.
     void close() override;
-    // Queues the data for every client; returns 'size', or 0 while there is none.
+    // Sends or queues the data for every client; returns 'size', or 0 while there is none.
     int write(const void* data, int size) override;
     using ZiIODevice::write;
     int read(void* data, int size) override;
 
 private:
     using Chunk = std::shared_ptr<const std::vector<unsigned char>>;
+    // Shared by the client list and the threads' poll sets: the descriptor is closed when the
+    // last of them lets go, so that no thread polls a number given to a new connection.
     struct Client {
-        int fd = -1;
-        // Guarded by m_clientsMutex; only the device's thread takes from the front.
+        explicit Client(int descriptor)
+            : fd(descriptor)
+        {
+        }
+        ~Client();
+        const int fd;
+        // Guards the fields below; held across non-blocking sends only.
+        std::mutex mutex;
         std::deque<Chunk> queue;
         std::size_t sentOfFront = 0;
         std::size_t queuedBytes = 0;
         std::int64_t lastProgressNs = 0;
         bool overflowed = false;
+        bool gone = false;
     };
+    using ClientPtr = std::shared_ptr<Client>;
+    using ClientList = std::vector<ClientPtr>;
     enum class SendResult { Done, Blocked, Failed };
 
     ZiTcpServerDevice(const ZiString& devicePath, const ZiString& host, int port);
     void run() override;
     void stopRequested() override;
     void serve(int listenFd);
-    int nextDeadlineMs(std::int64_t now) const;
+    void sendLoop();
     bool receiveFrom(Client& client, std::vector<unsigned char>& chunk, bool reading);
+    // With the client's mutex held.
+    void queueFor(Client& client, const Chunk& chunk, std::size_t offset, std::int64_t now);
     SendResult sendQueued(Client& client);
-    void dropLaggingClients();
+    int findLagging(const ClientList& all, std::vector<std::pair<ClientPtr, const char*>>* due);
+    ClientList clients() const;
     void acceptClient(int listenFd);
-    void dropClient(Client* client, const char* reason);
+    void dropClient(const ClientPtr& client, const char* reason);
     void dropAllClients();
     bool pause(int msec);
     void clientsChanged();
@@ -89,10 +103,9 @@ private:
     std::atomic<int> m_queueLimit { defaultQueueLimit };
     std::atomic<long long> m_droppedClients { 0 };
     ZiWakeSignal m_wake;
-    // Tells the thread that write() queued data.
+    // Tells the sending thread that write() queued data.
     ZiWakeSignal m_queued;
-    // Guards the client list and every client's queue; never held across a send or receive.
-    // Only the device's thread adds or removes clients.
+    // Guards the client list only; never held across a send or receive.
     mutable std::mutex m_clientsMutex;
-    std::vector<std::unique_ptr<Client>> m_clients;
+    ClientList m_clients;
 };
