@@ -32,13 +32,13 @@ Client::~Client() { ziDisconnectAll(); }
 
 void Client::readed(uchar* data, int size)
 {
-    const ZiByteArray bytes(data, static_cast<std::size_t>(size));
+    // The socket's chunk stays valid while this runs: it is echoed as it came, uncopied.
     if (isDebug()) {
         ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
         debugLine(out, *this, m_socket)
-            << "readed" << size << "bytes" << ZiHexBuffer(bytes.data(), bytes.size());
+            << "readed" << size << "bytes" << ZiHexBuffer(data, static_cast<std::size_t>(size));
     }
-    m_socket->write(bytes);
+    m_socket->write(data, size);
 }
 
 void Client::send()

@@ -3,6 +3,8 @@
 // (TCP-LISTEN,fork -> TCP to the same echo sink). A client sends bytes through the forwarder
 // and reads the echo: throughput (MB/s, both directions at once) and the round-trip latency of
 // 64-byte messages (median, p99). Each figure is the median of several runs, taken in turns.
+// The forwarder is measured once more with 16 clients beside the measuring one that connect to
+// its tcpserver: device and never read: they must cost the others next to nothing.
 #include <zim/ziconnection.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ constexpr int sinkPort = 10031;
 constexpr int connectionPort = 10032;
 constexpr int socatPort = 10033;
 constexpr int socatBigPort = 10034;
+constexpr int stuckClients = 16;
 
 using Clock = std::chrono::steady_clock;
 
@@ -170,6 +173,19 @@ Figures measure(int port)
     return f;
 }
 
+// The same, with clients beside the measuring one that never read what they are sent.
+Figures measureWithStuckClients(int port)
+{
+    std::vector<int> stuck;
+    for (int i = 0; i < stuckClients; ++i)
+        stuck.push_back(connectTo(port));
+    const Figures f = measure(port);
+    for (int fd : stuck)
+        if (fd >= 0)
+            close(fd);
+    return f;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -248,22 +264,27 @@ int main()
         bulkBytes >> 20, pings, runs);
     for (int port : { connectionPort, socatPort, socatBigPort })
         measure(port); // warm up, unmeasured
-    std::vector<Figures> ours, theirs, theirsBig;
+    std::vector<Figures> ours, oursStuck, theirs, theirsBig;
     for (int r = 0; r < runs; ++r) {
         ours.push_back(measure(connectionPort));
+        oursStuck.push_back(measureWithStuckClients(connectionPort));
         theirs.push_back(measure(socatPort));
         theirsBig.push_back(measure(socatBigPort));
     }
     const Figures a = medianOf(ours);
     const Figures b = medianOf(theirs);
     const Figures c = medianOf(theirsBig);
+    const Figures stuck = medianOf(oursStuck);
     std::printf("%-22s %10s %12s %10s\n", "", "MB/s", "median us", "p99 us");
     printRow("ZiConnection", a);
+    printRow("ZiConnection, 16 stuck", stuck);
     printRow("socat", b);
     printRow("socat -b 65536", c);
     printRatio("ratio to socat", a, b);
     printRatio("ratio to socat -b", a, c);
-    std::printf("\ngoal: throughput ratio >= 1.0, p99 ratio <= 1.0\n");
+    printRatio("16 stuck / none", stuck, a);
+    std::printf("\ngoal: throughput ratio >= 1.0, p99 ratio <= 1.0; with 16 stuck clients the "
+                "throughput ratio to none >= 0.9\n");
     connection.stop();
     for (pid_t pid : { socat, socatBig }) {
         kill(pid, SIGTERM);

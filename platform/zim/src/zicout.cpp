@@ -1,16 +1,19 @@
 #include "zim/zicout.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 struct Console {
     std::mutex mutex;
-    bool bufferActive = false;
+    // Also read without the lock, to learn whether output goes anywhere.
+    std::atomic<bool> bufferActive { false };
     ZiString buffer;
 };
 
@@ -68,6 +71,19 @@ const char* styleCode(int format)
     default:
         return nullptr;
     }
+}
+
+// True while what is written is thrown away: standard output is /dev/null and no buffer
+// takes it. Looked at each time, since a program may point its output elsewhere.
+bool outputDiscarded()
+{
+    static const dev_t nullDevice = [] {
+        struct stat s { };
+        return stat("/dev/null", &s) == 0 && S_ISCHR(s.st_mode) ? s.st_rdev : dev_t(0);
+    }();
+    struct stat s { };
+    return !console().bufferActive.load() && nullDevice != 0 && fstat(STDOUT_FILENO, &s) == 0
+        && S_ISCHR(s.st_mode) && s.st_rdev == nullDevice;
 }
 
 bool consoleIsTerminal()
@@ -158,6 +174,10 @@ ZiCout& ZiCout::operator<<(const ZiHexBuffer& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     beginItem();
+    // A server that dumps every chunk it reads spends much of its time on these; nobody reads
+    // them when they go to /dev/null.
+    if (outputDiscarded())
+        return *this;
     // Written in place into one buffer with room for the end of the line: a server's debug
     // lines show whole received chunks, and copying them around costs more than writing them.
     std::string line = m_text.toStdString();

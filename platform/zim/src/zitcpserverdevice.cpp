@@ -122,10 +122,13 @@ int ZiTcpServerDevice::write(const void* data, int size)
         std::lock_guard<std::mutex> guard(client->mutex);
         if (client->gone || client->overflowed)
             continue;
+        // What the socket takes at once needs no thread hop: the fast path of a client that
+        // keeps up. What is queued goes first, so that a client that keeps up does not depend
+        // on the sending thread being scheduled in time.
         std::size_t sent = 0;
+        if (!client->queue.empty())
+            sendFromQueue(*client);
         if (client->queue.empty()) {
-            // What the socket takes at once needs no thread hop: the fast path of a client
-            // that keeps up.
             const ssize_t n = send(client->fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n > 0) {
                 sent = static_cast<std::size_t>(n);
@@ -234,22 +237,14 @@ void ZiTcpServerDevice::sendLoop()
 {
     std::vector<pollfd> polled;
     std::vector<ClientPtr> waiting;
-    std::vector<std::pair<ClientPtr, const char*>> lagging;
     while (!isStopRequested()) {
-        const ClientList all = clients();
-        lagging.clear();
-        const int timeoutMs = findLagging(all, &lagging);
-        for (const auto& [client, reason] : lagging)
-            dropClient(client, reason);
         polled.assign({ { m_wake.fd(), POLLIN, 0 }, { m_queued.fd(), POLLIN, 0 } });
         waiting.clear();
-        for (const ClientPtr& client : all) {
-            std::lock_guard<std::mutex> guard(client->mutex);
-            if (!client->gone && !client->queue.empty()) {
-                polled.push_back({ client->fd, POLLOUT, 0 });
-                waiting.push_back(client);
-            }
-        }
+        // Only the clients with data queued are held while it waits: a client dropped
+        // meanwhile must not be kept open by it.
+        const int timeoutMs = dropLaggingAndFindWaiting(&waiting);
+        for (const ClientPtr& client : waiting)
+            polled.push_back({ client->fd, POLLOUT, 0 });
         if (poll(polled.data(), polled.size(), timeoutMs) < 0 && errno != EINTR)
             return;
         if (polled[0].revents)
@@ -263,10 +258,22 @@ void ZiTcpServerDevice::sendLoop()
     }
 }
 
+// Drops the clients that fell behind and lists those with data queued; returns the
+// milliseconds until the first of these reaches its send timeout, -1 while none has any.
+int ZiTcpServerDevice::dropLaggingAndFindWaiting(std::vector<ClientPtr>* waiting)
+{
+    std::vector<std::pair<ClientPtr, const char*>> lagging;
+    const int timeoutMs = findLagging(clients(), &lagging, waiting);
+    for (const auto& [client, reason] : lagging)
+        dropClient(client, reason);
+    return timeoutMs;
+}
+
 // The milliseconds until the first client with queued data reaches its send timeout, -1
-// while none has any; the clients due by now go into 'due'.
-int ZiTcpServerDevice::findLagging(
-    const ClientList& all, std::vector<std::pair<ClientPtr, const char*>>* due)
+// while none has any; the clients due by now go into 'due', the others with data queued
+// into 'waiting'.
+int ZiTcpServerDevice::findLagging(const ClientList& all,
+    std::vector<std::pair<ClientPtr, const char*>>* due, std::vector<ClientPtr>* waiting)
 {
     const std::int64_t now = nowNs();
     const std::int64_t timeoutNs = static_cast<std::int64_t>(sendTimeout()) * 1000000;
@@ -282,9 +289,12 @@ int ZiTcpServerDevice::findLagging(
         if (client->queue.empty())
             continue;
         const std::int64_t at = client->lastProgressNs + timeoutNs;
-        if (at <= now)
+        if (at <= now) {
             due->emplace_back(client, "took nothing for the send timeout");
-        else if (first < 0 || at < first)
+            continue;
+        }
+        waiting->push_back(client);
+        if (first < 0 || at < first)
             first = at;
     }
     if (first < 0)
@@ -315,6 +325,11 @@ bool ZiTcpServerDevice::receiveFrom(Client& client, std::vector<unsigned char>& 
 ZiTcpServerDevice::SendResult ZiTcpServerDevice::sendQueued(Client& client)
 {
     std::lock_guard<std::mutex> guard(client.mutex);
+    return sendFromQueue(client);
+}
+
+ZiTcpServerDevice::SendResult ZiTcpServerDevice::sendFromQueue(Client& client)
+{
     while (!client.queue.empty()) {
         const Chunk& front = client.queue.front();
         ssize_t n;

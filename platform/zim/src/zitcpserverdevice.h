@@ -87,7 +87,11 @@ private:
     // With the client's mutex held.
     void queueFor(Client& client, const Chunk& chunk, std::size_t offset, std::int64_t now);
     SendResult sendQueued(Client& client);
-    int findLagging(const ClientList& all, std::vector<std::pair<ClientPtr, const char*>>* due);
+    // With the client's mutex held.
+    SendResult sendFromQueue(Client& client);
+    int dropLaggingAndFindWaiting(std::vector<ClientPtr>* waiting);
+    int findLagging(const ClientList& all, std::vector<std::pair<ClientPtr, const char*>>* due,
+        std::vector<ClientPtr>* waiting);
     ClientList clients() const;
     void acceptClient(int listenFd);
     void dropClient(const ClientPtr& client, const char* reason);

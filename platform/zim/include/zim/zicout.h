@@ -71,7 +71,8 @@ public:
     ZiCout& operator<<(const ZiStringList& list);
     /// Appends bytes as text.
     ZiCout& operator<<(const ZiByteArray& bytes);
-    /// Appends bytes in hexadecimal.
+    /// Appends bytes in hexadecimal; nothing while the output is thrown away (standard
+    /// output on /dev/null and no buffer active).
     ZiCout& operator<<(const ZiHexBuffer& bytes);
     /// Appends one character.
     ZiCout& operator<<(char c);
