@@ -1,6 +1,7 @@
 #include "zim/zicout.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -73,17 +74,34 @@ const char* styleCode(int format)
     }
 }
 
-// True while what is written is thrown away: standard output is /dev/null and no buffer
-// takes it. Looked at each time, since a program may point its output elsewhere.
-bool outputDiscarded()
+bool stdoutIsNull()
 {
     static const dev_t nullDevice = [] {
         struct stat s { };
         return stat("/dev/null", &s) == 0 && S_ISCHR(s.st_mode) ? s.st_rdev : dev_t(0);
     }();
     struct stat s { };
-    return !console().bufferActive.load() && nullDevice != 0 && fstat(STDOUT_FILENO, &s) == 0
-        && S_ISCHR(s.st_mode) && s.st_rdev == nullDevice;
+    return nullDevice != 0 && fstat(STDOUT_FILENO, &s) == 0 && S_ISCHR(s.st_mode)
+        && s.st_rdev == nullDevice;
+}
+
+// True while what is written is thrown away: standard output is /dev/null and no buffer
+// takes it. Standard output is looked at again every 50 ms, since a program may point it
+// elsewhere; more often would cost what skipping the output saves.
+bool outputDiscarded()
+{
+    // Long before any clock reading, so that the first call looks.
+    static std::atomic<std::int64_t> checkedAt { -1000000 };
+    static std::atomic<bool> toNull { false };
+    if (console().bufferActive.load())
+        return false;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t last = checkedAt.load();
+    if (now - last >= 50 && checkedAt.compare_exchange_strong(last, now))
+        toNull.store(stdoutIsNull());
+    return toNull.load();
 }
 
 bool consoleIsTerminal()
@@ -105,6 +123,8 @@ ZiCout::~ZiCout()
         m_text += "\033[0m";
     if (m_control & AddNewLine)
         m_text += '\n';
+    if (outputDiscarded())
+        return;
     Console& c = console();
     std::lock_guard<std::mutex> guard(c.mutex);
     if (c.bufferActive) {

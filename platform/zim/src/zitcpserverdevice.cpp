@@ -19,6 +19,10 @@
 namespace {
 
 constexpr std::size_t chunkSize = 65536;
+// How long one write() may wait for room in the queue of a client that is still taking data:
+// a reader held up for a moment (the scheduler, a busy machine) loses nothing, while a client
+// that has stopped costs the others this once at most.
+constexpr std::int64_t graceNs = 20 * 1000000;
 
 std::int64_t nowNs()
 {
@@ -118,8 +122,9 @@ int ZiTcpServerDevice::write(const void* data, int size)
     Chunk chunk;
     bool queued = false;
     const std::int64_t now = nowNs();
+    const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::nanoseconds(graceNs);
     for (const ClientPtr& client : all) {
-        std::lock_guard<std::mutex> guard(client->mutex);
+        std::unique_lock<std::mutex> guard(client->mutex);
         if (client->gone || client->overflowed)
             continue;
         // What the socket takes at once needs no thread hop: the fast path of a client that
@@ -139,6 +144,7 @@ int ZiTcpServerDevice::write(const void* data, int size)
         }
         if (!chunk)
             chunk = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + size);
+        waitForRoom(*client, guard, length - sent, graceEnd);
         queueFor(*client, chunk, sent, now);
         queued = true;
     }
@@ -147,6 +153,20 @@ int ZiTcpServerDevice::write(const void* data, int size)
     countWritten(size);
     raise("written", const_cast<unsigned char*>(bytes), size);
     return size;
+}
+
+// Waits, up to 'until', while the client lacks room for 'size' bytes but took data within the
+// grace; the sending thread tells of each send.
+void ZiTcpServerDevice::waitForRoom(Client& client, std::unique_lock<std::mutex>& guard,
+    std::size_t size, std::chrono::steady_clock::time_point until)
+{
+    const auto limit = static_cast<std::size_t>(m_queueLimit.load());
+    const auto hasRoom = [&] { return client.gone || client.queuedBytes + size <= limit; };
+    while (!hasRoom() && nowNs() - client.lastProgressNs < graceNs) {
+        m_queued.wake();
+        if (client.sent.wait_until(guard, until) == std::cv_status::timeout)
+            return;
+    }
 }
 
 // Queues 'chunk' from 'offset' on, or marks the client as overflowed; either way the sending
@@ -341,6 +361,7 @@ ZiTcpServerDevice::SendResult ZiTcpServerDevice::sendFromQueue(Client& client)
             return errno == EAGAIN || errno == EWOULDBLOCK ? SendResult::Blocked
                                                            : SendResult::Failed;
         client.lastProgressNs = nowNs();
+        client.sent.notify_all();
         client.queuedBytes -= static_cast<std::size_t>(n);
         client.sentOfFront += static_cast<std::size_t>(n);
         if (client.sentOfFront == front->size()) {

@@ -5,6 +5,8 @@
 #include "ziwakesignal.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,9 +19,11 @@
 // chunk from any client while the device is open for reading. A second thread sends, so that
 // handlers of what was read, however slow, never hold up what is written.
 //
-// write() never waits on a client: it sends what each client's socket takes at once and
-// queues the rest for that client, up to "queueLimit" bytes (1 MiB unless set), for the
-// sending thread. A client whose socket takes nothing for the send timeout while it has data
+// write() sends what each client's socket takes at once and queues the rest for that client,
+// up to "queueLimit" bytes (1 MiB unless set), for the sending thread. It waits for room only
+// for a client that took data within the last 20 ms, and 20 ms at most per write, so that a
+// reader held up for a moment loses nothing and a client that stopped costs the others that
+// once. A client whose socket takes nothing for the send timeout while it has data
 // queued is dropped, as is one whose queue overflowed, once it has sent what it holds (its
 // stream would have a gap); both are counted in droppedClients() and logged. A client that
 // goes is dropped too; "clients" (count) tells each change of their number, and the property
@@ -67,6 +71,8 @@ private:
         const int fd;
         // Guards the fields below; held across non-blocking sends only.
         std::mutex mutex;
+        // Tells a write() that waits for room of each send.
+        std::condition_variable sent;
         std::deque<Chunk> queue;
         std::size_t sentOfFront = 0;
         std::size_t queuedBytes = 0;
@@ -85,6 +91,8 @@ private:
     void sendLoop();
     bool receiveFrom(Client& client, std::vector<unsigned char>& chunk, bool reading);
     // With the client's mutex held.
+    void waitForRoom(Client& client, std::unique_lock<std::mutex>& guard, std::size_t size,
+        std::chrono::steady_clock::time_point until);
     void queueFor(Client& client, const Chunk& chunk, std::size_t offset, std::int64_t now);
     SendResult sendQueued(Client& client);
     // With the client's mutex held.
