@@ -60,10 +60,13 @@ status=0
 env -u LD_LIBRARY_PATH timeout 3 "$prefix/bin/zidumper" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 124 ] || fail "zidumper ended with status $status instead of running"
 status=0
-env -u LD_LIBRARY_PATH timeout 3 "$prefix/bin/ethserver" </dev/null >"$work/ethserver.out" 2>&1 \
-    || status=$?
-[ "$status" -eq 124 ] || fail "ethserver ended with status $status instead of running"
-grep -q "server started\|cannot listen" "$work/ethserver.out" \
-    || { cat "$work/ethserver.out"; fail "ethserver printed neither start nor failure"; }
+# In a network namespace of its own: with the host's ports 10001 and 10002 taken it would rightly
+# exit, and that is no fault of the install.
+env -u LD_LIBRARY_PATH python3 "$top/ethserver/tests/private_network.py" --ports 10001,10002 -- \
+    timeout 3 "$prefix/bin/ethserver" </dev/null >"$work/ethserver.out" 2>&1 || status=$?
+[ "$status" -eq 124 ] \
+    || { cat "$work/ethserver.out"; fail "ethserver ended with status $status instead of running"; }
+grep -q "server started" "$work/ethserver.out" \
+    || { cat "$work/ethserver.out"; fail "ethserver did not say it started"; }
 [ "$files_status" -eq 0 ] || fail "the installed files have faults (see above)"
 echo "check-install: the installed suite works"
