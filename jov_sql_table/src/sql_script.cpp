@@ -1,7 +1,9 @@
 #include "sql_script.h"
 
+#include "sql_copy_block.h"
 #include "sql_database.h"
 #include "sql_logging.h"
+#include "sql_script_source.h"
 
 #include <QDebug>
 #include <QFile>
@@ -11,24 +13,30 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 int SQLScript::s_scriptDepth = 0;
 bool SQLScript::s_ownTransaction = false;
 QStringList SQLScript::s_runningFiles;
 
 namespace {
 
-bool isQuote(QChar c)
+bool isIdentifierCharacter(QChar c)
 {
-    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')
+        || c.unicode() >= 0x80;
 }
 
-// The position just after the quoted text that starts at start, or -1 when the text ends inside
-// it. A doubled quote character stands for itself; in MySQL's string literals ('...' and "...")
-// a backslash also takes the next character as text.
-qsizetype quotedTextEnd(QStringView text, qsizetype start, SQLScript::Dialect dialect)
+// The position just after the quoted text whose quote character is at start, or -1 when the
+// text ends inside it. A doubled quote character stands for itself; with backslashEscapes a
+// backslash also takes the next character as text.
+qsizetype quotedTextEnd(QStringView text, qsizetype start, bool backslashEscapes)
 {
     const QChar quote = text.at(start);
-    const bool backslashEscapes = dialect == SQLScript::Dialect::MySQL && quote != QLatin1Char('`');
     qsizetype i = start + 1;
     while (i < text.size()) {
         // Long literals are searched, not walked: dumps are made of them.
@@ -51,6 +59,50 @@ qsizetype quotedTextEnd(QStringView text, qsizetype start, SQLScript::Dialect di
     return -1;
 }
 
+// The length of the dollar quote ("$$" or "$tag$") at pos, or 0 when there is none ($1 is a
+// parameter, a$b an identifier).
+qsizetype dollarTagLength(QStringView text, qsizetype pos)
+{
+    if (pos > 0 && isIdentifierCharacter(text.at(pos - 1)))
+        return 0;
+    qsizetype i = pos + 1;
+    if (i < text.size() && text.at(i).isDigit())
+        return 0;
+    while (i < text.size() && text.at(i) != QLatin1Char('$')) {
+        if (!isIdentifierCharacter(text.at(i)))
+            return 0;
+        ++i;
+    }
+    return i < text.size() ? i - pos + 1 : 0;
+}
+
+const qsizetype noLiteral = -2;
+
+// Where the quoted text (a literal or a quoted name) that starts at i ends: noLiteral when none
+// starts there, -1 when the text ends inside it.
+qsizetype literalEnd(QStringView text, qsizetype i, SQLScript::Dialect dialect)
+{
+    const QChar c = text.at(i);
+    const bool postgres = dialect == SQLScript::Dialect::PostgreSQL;
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+        return quotedTextEnd(text, i, dialect == SQLScript::Dialect::MySQL);
+    if (c == QLatin1Char('`'))
+        return postgres ? noLiteral : quotedTextEnd(text, i, false);
+    if (!postgres)
+        return noLiteral;
+    if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < text.size()
+        && text.at(i + 1) == QLatin1Char('\'') && (i == 0 || !isIdentifierCharacter(text.at(i - 1))))
+        return quotedTextEnd(text, i + 1, true);
+    if (c == QLatin1Char('$')) {
+        const qsizetype tagLength = dollarTagLength(text, i);
+        if (tagLength == 0)
+            return noLiteral;
+        const qsizetype close = text.indexOf(text.mid(i, tagLength), i + tagLength);
+        return close < 0 ? -1 : close + tagLength;
+    }
+    return noLiteral;
+}
+
 bool startsAt(QStringView text, qsizetype pos, QLatin1String what)
 {
     return text.mid(pos).startsWith(what);
@@ -71,15 +123,38 @@ qsizetype executableCommentEnd(QStringView text, qsizetype start, SQLScript::Dia
 {
     qsizetype i = start + 2;
     while (i + 1 < text.size()) {
-        if (isQuote(text.at(i))) {
-            i = quotedTextEnd(text, i, dialect);
-            if (i < 0)
-                return -1;
+        const qsizetype end = literalEnd(text, i, dialect);
+        if (end == -1)
+            return -1;
+        if (end != noLiteral) {
+            i = end;
             continue;
         }
         if (text.at(i) == QLatin1Char('*') && text.at(i + 1) == QLatin1Char('/'))
             return i;
         ++i;
+    }
+    return -1;
+}
+
+// Where the "*/" closing the block comment at start is, or -1. PostgreSQL's comments nest.
+qsizetype blockCommentEnd(QStringView text, qsizetype start, SQLScript::Dialect dialect)
+{
+    if (dialect != SQLScript::Dialect::PostgreSQL)
+        return text.indexOf(QLatin1String("*/"), start + 2);
+    int depth = 1;
+    qsizetype i = start + 2;
+    while (i + 1 < text.size()) {
+        if (text.at(i) == QLatin1Char('/') && text.at(i + 1) == QLatin1Char('*')) {
+            ++depth;
+            i += 2;
+        } else if (text.at(i) == QLatin1Char('*') && text.at(i + 1) == QLatin1Char('/')) {
+            if (--depth == 0)
+                return i;
+            i += 2;
+        } else {
+            ++i;
+        }
     }
     return -1;
 }
@@ -91,11 +166,11 @@ qsizetype scanUnquoted(QStringView text, SQLScript::Dialect dialect, Visit visit
 {
     qsizetype i = 0;
     while (i < text.size()) {
-        if (!isQuote(text.at(i))) {
+        const qsizetype end = literalEnd(text, i, dialect);
+        if (end == noLiteral) {
             i = visit(i);
             continue;
         }
-        const qsizetype end = quotedTextEnd(text, i, dialect);
         if (end < 0)
             return i;
         onQuoted();
@@ -110,7 +185,23 @@ qsizetype scanUnquoted(QStringView text, SQLScript::Dialect dialect, Visit visit
     return scanUnquoted(text, dialect, visit, [] {});
 }
 
-enum class ScanEnd { Finished, Stopped, Unterminated };
+// Finished: the text was scanned to its end. Stopped: onStatementEnd asked to stop. Unterminated:
+// the text ends inside quoted text or a block comment. NeedsMore: the text is not the whole
+// script, and its end is not the end of a statement.
+enum class ScanEnd { Finished, Stopped, Unterminated, NeedsMore };
+
+// What a scan leaves to the next one over the rest of the same script.
+struct ScanState {
+    QString delimiter = QStringLiteral(";");
+    // The lines of the script before the text scanned now.
+    int lineOffset = 0;
+};
+
+struct ScanResult {
+    ScanEnd end = ScanEnd::Finished;
+    // Where the text not yet handed out as complete statements or client commands begins.
+    qsizetype rest = 0;
+};
 
 int lineOf(QStringView text, qsizetype pos)
 {
@@ -141,6 +232,11 @@ struct DelimiterCommand {
     qsizetype commandEnd = -1; // -1: no command here
 };
 
+bool isPlainQuote(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
+}
+
 DelimiterCommand delimiterCommandAt(QStringView text, qsizetype pos)
 {
     static const QLatin1String word("delimiter");
@@ -154,7 +250,7 @@ DelimiterCommand delimiterCommandAt(QStringView text, qsizetype pos)
         ++start;
     qsizetype end = start;
     QStringView delimiter;
-    if (start < lineEnd && isQuote(text.at(start))) {
+    if (start < lineEnd && isPlainQuote(text.at(start))) {
         end = text.mid(start + 1, lineEnd - start - 1).indexOf(text.at(start));
         if (end < 0)
             return {};
@@ -170,36 +266,113 @@ DelimiterCommand delimiterCommandAt(QStringView text, qsizetype pos)
     return { delimiter.toString(), end };
 }
 
+// The sqlite3 client's rule of a complete statement (that of sqlite3_complete): a ';' ends a
+// statement unless it is inside the body of a CREATE [TEMP] TRIGGER, which only "END;" ends; an
+// END of a CASE inside the body is not followed by ';' and so ends nothing.
+class StatementCompleteness {
+public:
+    enum Token { Semicolon, Space, Other, Explain, Create, Temp, Trigger, End };
+
+    void reset() { m_state = Start; }
+    void feed(Token token) { m_state = transitions[m_state][token]; }
+    void feedWord(QStringView word) { feed(tokenOf(word)); }
+    // Feeds the ';'; true when the statement is complete with it.
+    bool semicolonCompletes()
+    {
+        feed(Semicolon);
+        return m_state == Start;
+    }
+
+private:
+    enum State { Invalid, Start, Normal, ExplainState, CreateState, TriggerState, Semi, EndState };
+
+    static Token tokenOf(QStringView word)
+    {
+        const auto is = [&](const char* keyword) {
+            return word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+        };
+        switch (word.size()) {
+        case 3:
+            return is("end") ? End : Other;
+        case 4:
+            return is("temp") ? Temp : Other;
+        case 6:
+            return is("create") ? Create : Other;
+        case 7:
+            return is("trigger") ? Trigger : is("explain") ? Explain : Other;
+        case 9:
+            return is("temporary") ? Temp : Other;
+        default:
+            return Other;
+        }
+    }
+
+    static constexpr int transitions[8][8] = {
+        // Semicolon, Space, Other, Explain, Create, Temp, Trigger, End
+        { Start, Invalid, Normal, ExplainState, CreateState, Normal, Normal, Normal }, // Invalid
+        { Start, Start, Normal, ExplainState, CreateState, Normal, Normal, Normal }, // Start
+        { Start, Normal, Normal, Normal, Normal, Normal, Normal, Normal }, // Normal
+        { Start, ExplainState, ExplainState, Normal, CreateState, Normal, Normal,
+            Normal }, // Explain
+        { Start, CreateState, Normal, Normal, Normal, CreateState, TriggerState,
+            Normal }, // Create
+        { Semi, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState,
+            TriggerState, TriggerState }, // Trigger
+        { Semi, Semi, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState,
+            EndState }, // Semi
+        { Start, EndState, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState,
+            TriggerState }, // End
+    };
+
+    int m_state = Start;
+};
+
 // Hands the comment-free text of a script to onText piece by piece and calls onStatementEnd
 // after each piece that ends a statement; onStatementEnd returns false to stop the scan. A
 // statement ends with ';', outside quoted text, or with the terminator a MySQL script's
-// DELIMITER command chose (a client command: handed to onDelimiterCommand, never to onText). A
-// ';' ends the piece it closes; another terminator is handed to onStatementEnd instead. Text that
-// ends inside quoted text or a block comment ends the scan as Unterminated; *unterminatedLine then
-// receives the line where the quote or comment began.
-template <typename OnText, typename OnStatementEnd, typename OnDelimiterCommand>
-ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
-    OnStatementEnd onStatementEnd, OnDelimiterCommand onDelimiterCommand,
+// DELIMITER command chose. Client commands (DELIMITER, psql's backslash commands) go to
+// onClientCommand, never to onText. A ';' ends the piece it closes; another terminator is handed
+// to onStatementEnd instead. Text that ends inside quoted text or a block comment ends the scan
+// as Unterminated; *unterminatedLine then receives the line where the quote or comment began.
+// When atEnd is false the text is only the start of the script: where it ends inside a
+// statement, the scan ends as NeedsMore and hands out nothing of that statement.
+template <typename OnText, typename OnStatementEnd, typename OnClientCommand>
+ScanResult scanScript(QStringView text, SQLScript::Dialect dialect, ScanState& state, bool atEnd,
+    OnText onText, OnStatementEnd onStatementEnd, OnClientCommand onClientCommand,
     int* unterminatedLine = nullptr)
 {
     const bool mysql = dialect == SQLScript::Dialect::MySQL;
+    const bool postgres = dialect == SQLScript::Dialect::PostgreSQL;
+    const bool sqlite = dialect == SQLScript::Dialect::SQLite;
     static const QString semicolon = QStringLiteral(";");
-    QString delimiter = semicolon;
+    QString& delimiter = state.delimiter;
     ScanEnd end = ScanEnd::Finished;
     qsizetype runStart = 0;
     qsizetype openedAt = -1;
     qsizetype statementStart = 0;
+    StatementCompleteness completeness;
     // Nothing but blanks and comments since the last statement ended.
     bool statementEmpty = true;
-    // The client reads DELIMITER at the start of a line, or after the statement that ends on it.
-    const auto mayBeDelimiterCommand = [&](qsizetype i) {
-        if (!mysql || !statementEmpty
-            || (text.at(i) != QLatin1Char('d') && text.at(i) != QLatin1Char('D')))
+    // The clients read their commands at the start of a line, or after the statement that ends
+    // on it.
+    const auto mayBeClientCommand = [&](qsizetype i) {
+        const QChar c = text.at(i);
+        if (!statementEmpty
+            || !(mysql ? c == QLatin1Char('d') || c == QLatin1Char('D')
+                       : postgres && c == QLatin1Char('\\')))
             return false;
         qsizetype before = i;
         while (before > statementStart && isBlank(text.at(before - 1)))
             --before;
         return before == statementStart || text.at(before - 1) == QLatin1Char('\n');
+    };
+    const auto clientCommandEnd = [&](qsizetype i) -> qsizetype {
+        if (postgres)
+            return lineEndAt(text, i);
+        const DelimiterCommand command = delimiterCommandAt(text, i);
+        if (command.commandEnd >= 0)
+            delimiter = command.delimiter;
+        return command.commandEnd;
     };
     const qsizetype openQuote = scanUnquoted(
         text, dialect,
@@ -207,23 +380,29 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
             const QChar c = text.at(i);
             if (c == delimiter.at(0) && text.mid(i).startsWith(delimiter)) {
                 const bool keepTerminator = delimiter == semicolon;
+                if (sqlite && keepTerminator && !completeness.semicolonCompletes()) {
+                    statementEmpty = false;
+                    return i + 1;
+                }
                 onText(text.mid(runStart, i + (keepTerminator ? 1 : 0) - runStart));
                 runStart = i + delimiter.size();
                 statementStart = runStart;
                 statementEmpty = true;
+                completeness.reset();
                 if (onStatementEnd(keepTerminator ? QStringView() : QStringView(delimiter)))
                     return runStart;
                 end = ScanEnd::Stopped;
                 return text.size();
             }
-            if (mayBeDelimiterCommand(i)) {
-                const DelimiterCommand command = delimiterCommandAt(text, i);
-                if (command.commandEnd >= 0) {
+            if (mayBeClientCommand(i)) {
+                const qsizetype commandEnd = clientCommandEnd(i);
+                if (commandEnd >= 0) {
                     onText(text.mid(runStart, i - runStart));
-                    onDelimiterCommand(text.mid(i, command.commandEnd - i));
-                    delimiter = command.delimiter;
-                    // The line end stays: it ends the line the command was on.
-                    runStart = lineEndAt(text, command.commandEnd);
+                    onClientCommand(text.mid(i, commandEnd - i));
+                    // The line end stays: it ends the line the command was on. The command is
+                    // done with: a later scan starts after it.
+                    runStart = lineEndAt(text, commandEnd);
+                    statementStart = runStart;
                     return runStart;
                 }
             }
@@ -231,9 +410,20 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
             const bool blockComment
                 = c == QLatin1Char('/') && startsAt(text, i, QLatin1String("/*"));
             if (!lineComment && !blockComment) {
-                if (!c.isSpace())
-                    statementEmpty = false;
-                return i + 1;
+                if (c.isSpace())
+                    return i + 1;
+                statementEmpty = false;
+                if (!sqlite)
+                    return i + 1;
+                if (!isIdentifierCharacter(c)) {
+                    completeness.feed(StatementCompleteness::Other);
+                    return i + 1;
+                }
+                qsizetype wordEnd = i + 1;
+                while (wordEnd < text.size() && isIdentifierCharacter(text.at(wordEnd)))
+                    ++wordEnd;
+                completeness.feedWord(text.mid(i, wordEnd - i));
+                return wordEnd;
             }
             if (lineComment) {
                 onText(text.mid(runStart, i - runStart));
@@ -243,7 +433,7 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
             }
             const bool executable = isExecutableComment(text, i, dialect);
             const qsizetype commentEnd = executable ? executableCommentEnd(text, i, dialect)
-                                                    : text.indexOf(QLatin1String("*/"), i + 2);
+                                                    : blockCommentEnd(text, i, dialect);
             if (commentEnd < 0) {
                 onText(text.mid(runStart, i - runStart));
                 runStart = text.size();
@@ -260,16 +450,21 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
             runStart = commentEnd + 2;
             return runStart;
         },
-        [&] { statementEmpty = false; });
+        [&] {
+            statementEmpty = false;
+            completeness.feed(StatementCompleteness::Other);
+        });
     if (openQuote >= 0 && end != ScanEnd::Stopped) {
         openedAt = openQuote;
         end = ScanEnd::Unterminated;
     }
+    if (!atEnd && end != ScanEnd::Stopped)
+        return { ScanEnd::NeedsMore, statementStart };
     // The text of an unclosed quote is text, that of an unclosed comment is comment.
     if (end == ScanEnd::Finished || (end == ScanEnd::Unterminated && openedAt == openQuote))
         onText(text.mid(runStart));
     if (end == ScanEnd::Unterminated) {
-        const int line = lineOf(text, openedAt);
+        const int line = state.lineOffset + lineOf(text, openedAt);
         if (unterminatedLine)
             *unterminatedLine = line;
         qCDebug(lcSqlTable).noquote()
@@ -279,7 +474,7 @@ ScanEnd scanScript(QStringView text, SQLScript::Dialect dialect, OnText onText,
                                                               : QStringLiteral("quoted text"))
                    .arg(line);
     }
-    return end;
+    return { end, end == ScanEnd::Stopped ? statementStart : text.size() };
 }
 
 // A MySQL CALL answers with a result for each SELECT its procedure runs: until all are read
@@ -289,6 +484,27 @@ bool passOverResults(QSqlQuery& query)
 {
     while (query.nextResult()) { }
     return !query.lastError().isValid();
+}
+
+// Runs one statement. On PostgreSQL a failed statement aborts the whole transaction, so that
+// every later one would fail too: where failures are to be passed over (guarded), the statement
+// runs inside a savepoint that a failure rolls back to.
+bool execStatement(QSqlQuery& query, const QString& statement, bool guarded, QSqlError* error)
+{
+    static const QString savepoint = QStringLiteral("SAVEPOINT zi_script_statement");
+    static const QString release = QStringLiteral("RELEASE SAVEPOINT zi_script_statement");
+    static const QString rollback = QStringLiteral("ROLLBACK TO SAVEPOINT zi_script_statement");
+    if (guarded && !query.exec(savepoint))
+        guarded = false;
+    if (query.exec(statement) && passOverResults(query)) {
+        if (guarded)
+            query.exec(release);
+        return true;
+    }
+    *error = query.lastError();
+    if (guarded)
+        query.exec(rollback);
+    return false;
 }
 
 // Collects the text of one statement while a script is scanned.
@@ -324,12 +540,172 @@ QString withUnixLineEnds(const QString& script)
     return text;
 }
 
-QString decodeScript(const QByteArray& bytes)
+// The part of a running script that the runner holds: the source's pieces from the first text
+// not yet used.
+class ScriptBuffer {
+public:
+    explicit ScriptBuffer(SQLScriptSource& source)
+        : m_source(source)
+    {
+        m_source.readMore(m_text);
+    }
+    QStringView rest() const { return QStringView(m_text).mid(m_position); }
+    bool atEnd() const { return m_source.atEnd(); }
+    void advance(qsizetype count) { m_position += count; }
+    // Drops the text used and reads more: as much again as is held, so that a long statement is
+    // rescanned only a few times.
+    void readMore(ScanState& state)
+    {
+        state.lineOffset += int(QStringView(m_text).left(m_position).count(QLatin1Char('\n')));
+        m_text.remove(0, m_position);
+        m_position = 0;
+        m_source.readMore(m_text, m_text.size());
+    }
+    // The next line, without its line end, until a later call; false at the end of the script.
+    bool nextLine(ScanState& state, QStringView* line)
+    {
+        while (true) {
+            const qsizetype lineEnd = m_text.indexOf(QLatin1Char('\n'), m_position);
+            if (lineEnd >= 0) {
+                *line = QStringView(m_text).mid(m_position, lineEnd - m_position);
+                m_position = lineEnd + 1;
+                return true;
+            }
+            if (atEnd()) {
+                if (m_position == m_text.size())
+                    return false;
+                *line = rest();
+                m_position = m_text.size();
+                return true;
+            }
+            readMore(state);
+        }
+    }
+
+private:
+    SQLScriptSource& m_source;
+    QString m_text;
+    qsizetype m_position = 0;
+};
+
+// psql's backslash commands are the client's, not SQL: pg_dump writes \restrict and \unrestrict
+// around a dump, and \connect when it makes the database too. None reaches the server.
+void passOverClientCommand(QStringView command, SQLScript::Dialect dialect, const QSqlDatabase& db)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    if (dialect != SQLScript::Dialect::PostgreSQL)
+        return;
+    const QList<QStringView> words = command.mid(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString name = words.value(0).toString().trimmed();
+    if (name != QLatin1String("connect") && name != QLatin1String("c")) {
+        qCDebug(lcSqlTable).noquote() << "[executeScript] The psql command \\" + name
+                                      << "is not sent to the server: passed over";
+        return;
+    }
+    QString database = words.value(1).toString().trimmed();
+    if (database.size() > 1 && database.startsWith(QLatin1Char('"'))
+        && database.endsWith(QLatin1Char('"')))
+        database = database.mid(1, database.size() - 2);
+    if (database.isEmpty() || database == QLatin1String("-") || database == db.databaseName())
+        qCDebug(lcSqlTable).noquote()
+            << "[executeScript] The psql command \\connect names the database already in use:"
+            << "passed over";
+    else
+        qCDebug(lcSqlTable).noquote()
+            << "[executeScript] The psql command \\connect to" << database
+            << "is not followed: the script goes on in" << db.databaseName();
+}
+
+// Loads the rows of a COPY block that starts at the line after its statement, up to its "\."
+// line. An empty target passes the rows over.
+bool copyRows(ScriptBuffer& buffer, ScanState& state, const QString& target, int number,
+    QSqlQuery& query, bool ignoreErrors, bool guarded)
+{
+    QStringView line;
+    // The rest of the statement's own line is not data.
+    if (!buffer.nextLine(state, &line))
+        return true;
+    SQLCopyBlock block(target);
+    const auto flush = [&] {
+        QSqlError error;
+        if (block.isEmpty() || execStatement(query, block.takeStatement(), guarded, &error))
+            return true;
+        qCDebug(lcSqlTable) << "[executeScript] Error in the rows of statement" << number << ":"
+                            << error;
+        return ignoreErrors;
+    };
+    bool ended = false;
+    while (buffer.nextLine(state, &line)) {
+        if (SQLCopyBlock::isEndOfData(line)) {
+            ended = true;
+            break;
+        }
+        if (!target.isEmpty() && block.addLine(line) && !flush())
+            return false;
+    }
+    if (!ended)
+        qCDebug(lcSqlTable) << "[executeScript] The script ends inside the rows of statement"
+                            << number << "(no \"\\.\" line)";
+    return flush();
+}
+
+// pg_dump empties the search path for its statements (all names in a dump are qualified); the
+// connection goes on serving the host, whose names are not.
+QString searchPathOf(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SHOW search_path")) && query.next()
+        ? query.value(0).toString()
+        : QString();
+}
+
+void restoreSearchPath(const QSqlDatabase& db, const QString& searchPath)
+{
+    if (searchPath.isEmpty() || searchPathOf(db) == searchPath)
+        return;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT pg_catalog.set_config('search_path', ?, false)"));
+    query.addBindValue(searchPath);
+    if (query.exec())
+        qCDebug(lcSqlTable).noquote()
+            << "[executeScript] The script changed the search path: set back to" << searchPath;
+    else
+        qCDebug(lcSqlTable) << "[executeScript] The search path could not be set back:"
+                            << query.lastError();
+}
+
+// Opens a script file for reading without blocking (a FIFO would wait for a writer) and keeps
+// it only when it is a regular file: a device such as /dev/zero never ends.
+bool openRegularFile(const QString& path, const QString& name, QFile& file)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    const bool opened = fd >= 0;
+    if (opened && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        qCDebug(lcSqlTable).noquote()
+            << "[executeScriptFile] Not reading" << QStringLiteral("\"%1\"").arg(name)
+            << ": it is not a regular file (a device, FIFO or directory)";
+        return false;
+    }
+    if (opened && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (opened)
+        ::close(fd);
+#else
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+        qCDebug(lcSqlTable).noquote()
+            << "[executeScriptFile] Not reading" << QStringLiteral("\"%1\"").arg(name)
+            << ": it is not a regular file";
+        return false;
+    }
+    file.setFileName(path);
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+#endif
+    qCDebug(lcSqlTable).noquote() << "Can`t open file" << QStringLiteral("\"%1\"").arg(name)
+                                  << "!";
+    return false;
 }
 
 // RAII for the process-wide nesting state, so that every way out of a run restores it.
@@ -350,11 +726,25 @@ private:
 
 } // namespace
 
+
+bool SQLScript::failuresNeedSavepoints(Dialect dialect, bool ignoreErrors)
+{
+    return ignoreErrors && s_ownTransaction && dialect == Dialect::PostgreSQL;
+}
+
 SQLScript::Dialect SQLScript::dialectOf(const QSqlDatabase& db)
 {
     const QSqlDriver* driver = db.driver();
-    return driver && driver->dbmsType() == QSqlDriver::MySqlServer ? Dialect::MySQL
-                                                                   : Dialect::Standard;
+    switch (driver ? driver->dbmsType() : QSqlDriver::UnknownDbms) {
+    case QSqlDriver::MySqlServer:
+        return Dialect::MySQL;
+    case QSqlDriver::SQLite:
+        return Dialect::SQLite;
+    case QSqlDriver::PostgreSQL:
+        return Dialect::PostgreSQL;
+    default:
+        return Dialect::Standard;
+    }
 }
 
 QString SQLScript::removeComments(const QString& script, Dialect dialect)
@@ -362,13 +752,15 @@ QString SQLScript::removeComments(const QString& script, Dialect dialect)
     const QString text = withUnixLineEnds(script);
     QString result;
     result.reserve(text.size());
+    ScanState state;
     const ScanEnd end = scanScript(
-        text, dialect, [&](QStringView piece) { result.append(piece); },
+        text, dialect, state, true, [&](QStringView piece) { result.append(piece); },
         [&](QStringView terminator) {
             result.append(terminator);
             return true;
         },
-        [&](QStringView command) { result.append(command); });
+        [&](QStringView command) { result.append(command); })
+                            .end;
     // Every line ends with a line end, the last one too.
     if (end == ScanEnd::Finished && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         result.append(QLatin1Char('\n'));
@@ -382,8 +774,10 @@ QStringList SQLScript::statements(
     StatementText current;
     if (unterminatedLine)
         *unterminatedLine = 0;
+    ScanState state;
     scanScript(
-        withUnixLineEnds(script), dialect, [&](QStringView piece) { current.append(piece); },
+        withUnixLineEnds(script), dialect, state, true,
+        [&](QStringView piece) { current.append(piece); },
         [&](QStringView) {
             const QString statement = current.take();
             if (!statement.isEmpty())
@@ -459,7 +853,8 @@ bool SQLScript::isExecStatement(const QString& statement, QString* fileName)
 bool SQLScript::run(
     const QString& script, QSqlDatabase db, bool ignoreErrors, bool fixAutoIncrement)
 {
-    return runStatements(script, db, ignoreErrors, fixAutoIncrement) == Outcome::Completed;
+    SQLScriptSource source(script);
+    return runStatements(source, db, ignoreErrors, fixAutoIncrement) == Outcome::Completed;
 }
 
 bool SQLScript::runFile(
@@ -469,40 +864,80 @@ bool SQLScript::runFile(
 }
 
 SQLScript::Outcome SQLScript::runStatements(
-    const QString& script, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
+    SQLScriptSource& source, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
 {
     const bool outermost = s_scriptDepth == 0;
     const DepthGuard depth(s_scriptDepth);
+    const Dialect dialect = dialectOf(db);
+    const QString searchPath
+        = outermost && dialect == Dialect::PostgreSQL ? searchPathOf(db) : QString();
     // Only the outermost script owns the transaction: a nested commit would commit the work of
     // the scripts around it as well.
     const bool began = outermost && db.transaction();
     if (outermost)
         s_ownTransaction = began;
-    const Dialect dialect = dialectOf(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     Outcome outcome = Outcome::Completed;
     int number = 0;
-    StatementText current;
-    // Statements run as the scan finds them: a large script is never held a second time as a
-    // list of statements.
-    const ScanEnd end = scanScript(
-        withUnixLineEnds(script), dialect, [&](QStringView piece) { current.append(piece); },
-        [&](QStringView) {
-            const QString statement = current.take();
-            if (statement.isEmpty())
-                return true;
-            outcome = runStatement(statement, ++number, query, db, ignoreErrors, fixAutoIncrement);
-            return outcome == Outcome::Completed;
-        },
-        [](QStringView) {});
+    ScriptBuffer buffer(source);
+    ScanState state;
+    ScanEnd end = ScanEnd::Finished;
+    QString trailing;
+    while (outcome == Outcome::Completed) {
+        StatementText current;
+        QString copyTarget;
+        bool copyRefused = false;
+        // Statements run as the scan finds them: a large script is never held a second time as
+        // a list of statements.
+        const ScanResult scan = scanScript(
+            buffer.rest(), dialect, state, buffer.atEnd(),
+            [&](QStringView piece) { current.append(piece); },
+            [&](QStringView) {
+                const QString statement = current.take();
+                if (statement.isEmpty())
+                    return true;
+                ++number;
+                if (dialect == Dialect::PostgreSQL) {
+                    copyTarget = SQLCopyBlock::copyTarget(statement, &copyRefused);
+                    if (!copyTarget.isEmpty())
+                        return false;
+                    if (copyRefused) {
+                        qCDebug(lcSqlTable) << "[executeScript] Statement" << number
+                                            << "is a COPY FROM stdin with options, which are not "
+                                               "read: it and its rows are not run";
+                        outcome = ignoreErrors ? Outcome::Completed : Outcome::StatementFailed;
+                        return false;
+                    }
+                }
+                outcome
+                    = runStatement(statement, number, query, db, ignoreErrors, fixAutoIncrement);
+                return outcome == Outcome::Completed;
+            },
+            [&](QStringView command) { passOverClientCommand(command, dialect, db); });
+        buffer.advance(scan.rest);
+        if (outcome != Outcome::Completed)
+            break;
+        if (!copyTarget.isEmpty() || copyRefused) {
+            if (!copyRows(buffer, state, copyTarget, number, query, ignoreErrors,
+                    failuresNeedSavepoints(dialect, ignoreErrors)))
+                outcome = Outcome::StatementFailed;
+            continue;
+        }
+        if (scan.end == ScanEnd::NeedsMore) {
+            buffer.readMore(state);
+            continue;
+        }
+        end = scan.end;
+        trailing = current.rest();
+        break;
+    }
     query.finish();
     if (outcome != Outcome::Completed)
         return outcome;
     // A script cut short (a lost quote or "*/") must not pass for one that ran whole.
     if (end == ScanEnd::Unterminated)
         return Outcome::StatementFailed;
-    const QString trailing = current.rest();
     if (!trailing.isEmpty())
         qCDebug(lcSqlTable)
             << "[executeScript]" << trailing.size()
@@ -511,6 +946,7 @@ SQLScript::Outcome SQLScript::runStatements(
         qCDebug(lcSqlTable) << "[executeScript] Commit failed:" << db.lastError();
         return Outcome::StatementFailed;
     }
+    restoreSearchPath(db, searchPath);
     return Outcome::Completed;
 }
 
@@ -525,27 +961,28 @@ SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSql
         return Outcome::Completed;
     QString fileName;
     if (isExecStatement(statement, &fileName)) {
-        // A file that is missing or already running is reported and passed over.
+        // A file that is missing, not a regular file or already running is reported and passed
+        // over.
         const Outcome nested = runFileStatements(fileName, db, ignoreErrors, fixAutoIncrement);
         return nested == Outcome::StatementFailed ? nested : Outcome::Completed;
     }
-    if (query.exec(statement) && passOverResults(query))
+    QSqlError error;
+    if (execStatement(
+            query, statement, failuresNeedSavepoints(dialectOf(db), ignoreErrors), &error))
         return Outcome::Completed;
-    qCDebug(lcSqlTable) << "[executeScript] Error in statement" << number << ":"
-                        << query.lastError();
+    qCDebug(lcSqlTable) << "[executeScript] Error in statement" << number << ":" << error;
     return ignoreErrors ? Outcome::Completed : Outcome::StatementFailed;
 }
 
 SQLScript::Outcome SQLScript::runFileStatements(
     const QString& file, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
 {
-    QFile script(SQLDatabase::_dir + file);
-    if (!script.open(QIODevice::ReadOnly)) {
-        qCDebug(lcSqlTable).noquote()
-            << "Can`t open file" << QStringLiteral("\"%1\"").arg(file) << "!";
+    const QString path = SQLDatabase::_dir + file;
+    QFile script;
+    if (!openRegularFile(path, file, script))
         return Outcome::NotRun;
-    }
-    const QString canonicalPath = QFileInfo(script).canonicalFilePath();
+    const QFileInfo info(path);
+    const QString canonicalPath = info.canonicalFilePath();
     if (s_runningFiles.contains(canonicalPath)) {
         qCDebug(lcSqlTable).noquote()
             << "[executeScriptFile] Not running" << QStringLiteral("\"%1\"").arg(file)
@@ -558,18 +995,11 @@ SQLScript::Outcome SQLScript::runFileStatements(
             << ": script files nest deeper than" << maxFileDepth;
         return Outcome::NotRun;
     }
-    return runFileContents(script, canonicalPath, db, ignoreErrors, fixAutoIncrement);
-}
-
-SQLScript::Outcome SQLScript::runFileContents(QFile& file, const QString& canonicalPath,
-    QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
-{
-    const QString text = decodeScript(file.readAll());
-    file.close();
     const QString previousDir = SQLDatabase::_dir;
-    SQLDatabase::_dir = QFileInfo(file).absolutePath() + QLatin1Char('/');
+    SQLDatabase::_dir = info.absolutePath() + QLatin1Char('/');
     s_runningFiles.append(canonicalPath);
-    const Outcome outcome = runStatements(text, db, ignoreErrors, fixAutoIncrement);
+    SQLScriptSource source(&script);
+    const Outcome outcome = runStatements(source, db, ignoreErrors, fixAutoIncrement);
     s_runningFiles.removeLast();
     SQLDatabase::_dir = previousDir;
     return outcome;

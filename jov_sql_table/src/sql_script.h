@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-class QFile;
 class QSqlQuery;
+class SQLScriptSource;
 
 // Runs SQL script text and script files for SQLTableWidget's script services.
 //
@@ -19,8 +19,18 @@ class QSqlQuery;
 // executable comments "/*! ... */" and "/*M! ... */" stay in their statement for the server to
 // run, as the mariadb client sends them; "#" starts a line comment; and a DELIMITER line, as
 // the mariadb client reads it, is a client command that sets the text ending the statements
-// that follow (dumps of triggers and routines use it), and is never sent. A script that ends
-// inside quoted text or a block comment fails.
+// that follow (dumps of triggers and routines use it), and is never sent. In the SQLite dialect
+// a ';' ends a statement only where the sqlite3 client deems it complete, so that a trigger's
+// BEGIN ... END body (with CASE ... END inside) is one statement. In the PostgreSQL dialect
+// dollar-quoted bodies ($$ ... $$, $fn$ ... $fn$) are one literal, E'...' takes backslash
+// escapes, block comments nest, psql's backslash meta-commands (pg_dump writes \restrict,
+// \unrestrict, \connect) are passed over with a debug line, and the rows of a
+// "COPY ... FROM stdin;" block, up to its "\." line, are loaded as INSERT statements. A script
+// that ends inside quoted text or a block comment fails.
+//
+// Script files are read a piece at a time and each statement runs as soon as it is complete, so
+// memory is bounded by the longest statement, not by the file. Only regular files are read:
+// devices, FIFOs and directories are refused.
 //
 // The outermost script runs inside one transaction; scripts it runs through exec join that
 // transaction instead of committing on their own, and the scripts' own BEGIN, COMMIT and END
@@ -30,9 +40,11 @@ public:
     // How deep exec may nest script files.
     static constexpr int maxFileDepth = 32;
 
-    // How quoted text and comments are read: Standard (SQLite and others) knows doubled quotes
-    // only, so that 'C:\' is a path; MySQL also reads backslash escapes and executable comments.
-    enum class Dialect { Standard, MySQL };
+    // How quoted text and comments are read: Standard knows doubled quotes only, so that 'C:\'
+    // is a path; SQLite adds the client's rule of complete statements; MySQL also reads
+    // backslash escapes and executable comments; PostgreSQL reads its own quoting and psql's
+    // meta-commands.
+    enum class Dialect { Standard, MySQL, SQLite, PostgreSQL };
     static Dialect dialectOf(const QSqlDatabase& db);
 
     // The script with its comments removed; every line ends with "\n".
@@ -60,13 +72,13 @@ private:
     enum class Outcome { Completed, StatementFailed, NotRun };
 
     static Outcome runStatements(
-        const QString& script, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement);
+        SQLScriptSource& source, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement);
     static Outcome runStatement(const QString& text, int number, QSqlQuery& query, QSqlDatabase& db,
         bool ignoreErrors, bool fixAutoIncrement);
+    // True when a failure must undo only its own statement (see execStatement).
+    static bool failuresNeedSavepoints(Dialect dialect, bool ignoreErrors);
     static Outcome runFileStatements(
         const QString& file, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement);
-    static Outcome runFileContents(QFile& file, const QString& canonicalPath, QSqlDatabase& db,
-        bool ignoreErrors, bool fixAutoIncrement);
 
     static int s_scriptDepth;
     static bool s_ownTransaction;

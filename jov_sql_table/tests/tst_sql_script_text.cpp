@@ -236,6 +236,66 @@ void TestSQLScriptText::dialects_data()
         << mysql << "DELIMITER \\\nb;" << QStringList({ "DELIMITER \\\nb;" }) << 0;
     QTest::newRow("standard: DELIMITER is text")
         << standard << "DELIMITER //\na; b//" << QStringList({ "DELIMITER //\na;" }) << 0;
+
+    const int sqlite = int(SQLScript::Dialect::SQLite);
+    const QString trigger = QStringLiteral(
+        "CREATE TRIGGER t AFTER INSERT ON x BEGIN\n  UPDATE y SET n = n + 1;\n"
+        "  INSERT INTO z VALUES (CASE WHEN new.a > 0 THEN 'end;' ELSE 'b' END);\nEND;");
+    QTest::newRow("SQLite: a trigger body with CASE ... END is one statement")
+        << sqlite << trigger + "\nSELECT 1;" << QStringList({ trigger, "SELECT 1;" }) << 0;
+    const QString temporary = QStringLiteral(
+        "create temp trigger \"t;\" before delete on x begin select 1; /* end; */ end;");
+    QTest::newRow("SQLite: temporary trigger, quoted name, comment in the body")
+        << sqlite << temporary << QStringList({ "create temp trigger \"t;\" before delete on x "
+                                                "begin select 1;  end;" })
+        << 0;
+    QTest::newRow("SQLite: END as a column ends nothing before its ';'")
+        << sqlite << "CREATE TRIGGER t AFTER UPDATE ON x BEGIN SELECT a AS end; END; b;"
+        << QStringList({ "CREATE TRIGGER t AFTER UPDATE ON x BEGIN SELECT a AS end; END;", "b;" })
+        << 0;
+    QTest::newRow("SQLite: statements around triggers split as before")
+        << sqlite << "CREATE TABLE triggers (a); BEGIN TRANSACTION; END;"
+        << QStringList({ "CREATE TABLE triggers (a);", "BEGIN TRANSACTION;", "END;" }) << 0;
+    QTest::newRow("SQLite: a trigger cut short is no statement")
+        << sqlite << "a; CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1;"
+        << QStringList({ "a;" }) << 0;
+    QTest::newRow("standard: the trigger rule is SQLite's")
+        << standard << "CREATE TRIGGER t BEGIN x; END;"
+        << QStringList({ "CREATE TRIGGER t BEGIN x;", "END;" }) << 0;
+
+    const int postgres = int(SQLScript::Dialect::PostgreSQL);
+    const QString function = QStringLiteral(
+        "CREATE FUNCTION f() RETURNS int LANGUAGE plpgsql AS $$ BEGIN RETURN 1; END; $$;");
+    QTest::newRow("PostgreSQL: a $$ body is one literal")
+        << postgres << function + "\nb;" << QStringList({ function, "b;" }) << 0;
+    const QString tagged = QStringLiteral("DO $fn$ BEGIN PERFORM '$$;'; END $fn$;");
+    QTest::newRow("PostgreSQL: a tagged body holds $$")
+        << postgres << tagged + " b;" << QStringList({ tagged, "b;" }) << 0;
+    QTest::newRow("PostgreSQL: $1 and a$b are no quotes")
+        << postgres << "PREPARE p AS SELECT $1; SELECT a$b; c;"
+        << QStringList({ "PREPARE p AS SELECT $1;", "SELECT a$b;", "c;" }) << 0;
+    QTest::newRow("PostgreSQL: E'' takes backslash escapes")
+        << postgres << "SELECT E'a\\'; b'; c;" << QStringList({ "SELECT E'a\\'; b';", "c;" })
+        << 0;
+    QTest::newRow("PostgreSQL: a plain '' keeps its backslash")
+        << postgres << "SELECT 'C:\\'; c;" << QStringList({ "SELECT 'C:\\';", "c;" }) << 0;
+    QTest::newRow("PostgreSQL: a word ending in e is no E''")
+        << postgres << "SELECT name'a\\'; c;" << QStringList({ "SELECT name'a\\';", "c;" })
+        << 0;
+    QTest::newRow("PostgreSQL: block comments nest")
+        << postgres << "a /* x /* y; */ z; */ b; c;" << QStringList({ "a  b;", "c;" }) << 0;
+    QTest::newRow("standard: block comments do not nest")
+        << standard << "a /* x /* y; */ z; */ b;" << QStringList({ "a  z;", "*/ b;" }) << 0;
+    QTest::newRow("PostgreSQL: backquotes are no quotes")
+        << postgres << "SELECT '`'; `a; b`;" << QStringList({ "SELECT '`';", "`a;", "b`;" })
+        << 0;
+    QTest::newRow("PostgreSQL: psql commands are not statements")
+        << postgres << "\\restrict K3y\nSET a = 1;\n  \\connect zi\nb;\n\\unrestrict K3y\n"
+        << QStringList({ "SET a = 1;", "b;" }) << 0;
+    QTest::newRow("PostgreSQL: a backslash inside a statement is text")
+        << postgres << "SELECT\n\\x;" << QStringList({ "SELECT\n\\x;" }) << 0;
+    QTest::newRow("PostgreSQL: unclosed dollar quote")
+        << postgres << "a;\nDO $$ x;" << QStringList({ "a;" }) << 2;
 }
 
 void TestSQLScriptText::dialects()

@@ -12,10 +12,30 @@ namespace {
 const char* const logTable
     = "CREATE TABLE log (id INTEGER PRIMARY KEY auto_increment, v VARCHAR(100));";
 
+// The log table in the dialect of the test's driver.
+QString logTableFor(const TestDatabase& test)
+{
+    if (test.isPostgreSQL())
+        return QStringLiteral("CREATE TABLE log (id SERIAL PRIMARY KEY, v VARCHAR(100));");
+    return QString::fromUtf8(logTable);
+}
+
 // The values of the log table in the order they were inserted.
 QStringList logValues(const QSqlDatabase& db)
 {
     return TestDatabase::column(db, QStringLiteral("SELECT v FROM log ORDER BY id"));
+}
+
+// PostgreSQL aborts the transaction at a failed statement: until the caller rolls it back no
+// statement runs, and what ran before is gone with it. Returns the log after the rollback.
+QStringList rolledBackAfterFailure(const TestDatabase& test)
+{
+    const QStringList aborted = logValues(test.db());
+    if (aborted.size() != 1 || !aborted.first().contains(QLatin1String("25P02")))
+        return QStringList({ QStringLiteral("transaction not aborted: ") + aborted.join(',') });
+    if (!test.db().rollback())
+        return QStringList({ QStringLiteral("rollback failed") });
+    return logValues(test.db());
 }
 
 QByteArray insert(const char* value)
@@ -30,6 +50,14 @@ void addDriverRows()
         QTest::newRow(qPrintable(driver)) << driver;
 }
 
+// For scripts written in the dialects of SQLite and MariaDB (auto_increment, fixed for SQLite).
+void addSQLiteAndMariaDBRows()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("QSQLITE") << QStringLiteral("QSQLITE");
+    QTest::newRow("QMYSQL") << QStringLiteral("QMYSQL");
+}
+
 } // namespace
 
 // Opens the test database of the current row and creates the log table in it.
@@ -37,7 +65,7 @@ void addDriverRows()
     QFETCH(QString, driver);                                                                       \
     TestDatabase test(driver);                                                                     \
     QVERIFY2(test.open(), qPrintable(test.error()));                                               \
-    QVERIFY(SQLTableWidget::executeScript(logTable, test.db(), false, !test.isMariaDB()))
+    QVERIFY(SQLTableWidget::executeScript(logTableFor(test), test.db(), false, test.isSQLite()))
 
 class TestSQLScripts : public QObject {
     Q_OBJECT
@@ -60,7 +88,7 @@ private slots:
     void selfIncludingScriptsStop();
     void fixAutoIncrement_data();
     void fixAutoIncrement();
-    void schemaScript_data() { addDriverRows(); }
+    void schemaScript_data() { addSQLiteAndMariaDBRows(); }
     void schemaScript();
     void dumpsLoadAsTheClientsLoadThem_data();
     void dumpsLoadAsTheClientsLoadThem();
@@ -211,6 +239,10 @@ void TestSQLScripts::statements()
     QFETCH(QStringList, values);
 
     QCOMPARE(SQLTableWidget::executeScript(script, test.db(), ignoreErrors, false), result);
+    if (test.isPostgreSQL() && QByteArray(QTest::currentDataTag()).endsWith("failure stops")) {
+        QCOMPARE(rolledBackAfterFailure(test), QStringList());
+        return;
+    }
     QCOMPARE(logValues(test.db()), values);
 }
 
@@ -226,6 +258,11 @@ void TestSQLScripts::failedScriptCommitsNothing()
     const QString failing
         = insert("a") + insert("b") + "INSERT INTO missing VALUES (1);\n" + insert("c");
     QVERIFY(!SQLTableWidget::executeScript(failing, test.db(), false, false));
+    if (test.isPostgreSQL()) {
+        QCOMPARE(logValues(other), QStringList({ "kept" }));
+        QCOMPARE(rolledBackAfterFailure(test), QStringList({ "kept" }));
+        return;
+    }
     QCOMPARE(logValues(test.db()), QStringList({ "kept", "a", "b" }));
     QCOMPARE(logValues(other), QStringList({ "kept" }));
     QVERIFY(test.db().rollback());
@@ -273,6 +310,10 @@ void TestSQLScripts::nestedFailure()
 
     QCOMPARE(SQLTableWidget::executeScriptFile(test.filePath("outer.sql"), test.db(), ignoreErrors),
         result);
+    if (test.isPostgreSQL() && !result) {
+        QCOMPARE(rolledBackAfterFailure(test), QStringList());
+        return;
+    }
     QCOMPARE(logValues(test.db()), values);
 }
 

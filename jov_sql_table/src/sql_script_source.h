@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringDecoder>
+
+class QIODevice;
+
+// Hands a script to the runner in pieces of whole lines: a text given whole, or a file read a
+// piece at a time, so that a dump of any size is never held in memory at once. Line ends are
+// made "\n"; a leading byte order mark is dropped.
+class SQLScriptSource {
+public:
+    // Bytes read from a file at least per piece.
+    static constexpr qsizetype pieceSize = 4 << 20;
+
+    explicit SQLScriptSource(const QString& text);
+    // The device stays the caller's and must outlive the source.
+    explicit SQLScriptSource(QIODevice* device);
+
+    // Appends the next whole lines (all that is left at the end) to buffer; wanted is a hint of
+    // how much text the caller needs beside what it holds. False when nothing was left.
+    bool readMore(QString& buffer, qsizetype wanted = 0);
+    // True when every line has been handed out.
+    bool atEnd() const { return m_atEnd; }
+
+private:
+    QIODevice* m_device = nullptr;
+    QStringDecoder m_decoder;
+    QString m_pending;
+    bool m_atEnd = false;
+};
