@@ -77,8 +77,7 @@ QString decodeEscapes(QStringView field)
 
 QString SQLCopyBlock::copyTarget(const QString& statement, bool* hasOptions)
 {
-    static const QRegularExpression plain(
-        QStringLiteral("^COPY\\s+(.+?)\\s+FROM\\s+stdin\\s*;$"),
+    static const QRegularExpression plain(QStringLiteral("^COPY\\s+(.+?)\\s+FROM\\s+stdin\\s*;$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression withOptions(QStringLiteral("^COPY\\s.+\\sFROM\\s+stdin\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);

@@ -91,7 +91,8 @@ qsizetype literalEnd(QStringView text, qsizetype i, SQLScript::Dialect dialect)
     if (!postgres)
         return noLiteral;
     if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < text.size()
-        && text.at(i + 1) == QLatin1Char('\'') && (i == 0 || !isIdentifierCharacter(text.at(i - 1))))
+        && text.at(i + 1) == QLatin1Char('\'')
+        && (i == 0 || !isIdentifierCharacter(text.at(i - 1))))
         return quotedTextEnd(text, i + 1, true);
     if (c == QLatin1Char('$')) {
         const qsizetype tagLength = dollarTagLength(text, i);
@@ -314,10 +315,9 @@ private:
         { Start, Normal, Normal, Normal, Normal, Normal, Normal, Normal }, // Normal
         { Start, ExplainState, ExplainState, Normal, CreateState, Normal, Normal,
             Normal }, // Explain
-        { Start, CreateState, Normal, Normal, Normal, CreateState, TriggerState,
-            Normal }, // Create
-        { Semi, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState,
-            TriggerState, TriggerState }, // Trigger
+        { Start, CreateState, Normal, Normal, Normal, CreateState, TriggerState, Normal }, // Create
+        { Semi, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState,
+            TriggerState }, // Trigger
         { Semi, Semi, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState,
             EndState }, // Semi
         { Start, EndState, TriggerState, TriggerState, TriggerState, TriggerState, TriggerState,
@@ -635,6 +635,9 @@ bool copyRows(ScriptBuffer& buffer, ScanState& state, const QString& target, int
     };
     bool ended = false;
     while (buffer.nextLine(state, &line)) {
+        // COPY takes "\r\n" line ends too; a carriage return in a value is written "\r".
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         if (SQLCopyBlock::isEndOfData(line)) {
             ended = true;
             break;
@@ -684,8 +687,8 @@ bool openRegularFile(const QString& path, const QString& name, QFile& file)
     if (opened && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
         qCDebug(lcSqlTable).noquote()
-            << "[executeScriptFile] Not reading" << QStringLiteral("\"%1\"").arg(name)
-            << ": it is not a regular file (a device, FIFO or directory)";
+            << "[executeScriptFile] Not reading" << QStringLiteral("\"%1\":").arg(name)
+            << "it is not a regular file (a device, FIFO or directory)";
         return false;
     }
     if (opened && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
@@ -703,8 +706,7 @@ bool openRegularFile(const QString& path, const QString& name, QFile& file)
     if (file.open(QIODevice::ReadOnly))
         return true;
 #endif
-    qCDebug(lcSqlTable).noquote() << "Can`t open file" << QStringLiteral("\"%1\"").arg(name)
-                                  << "!";
+    qCDebug(lcSqlTable).noquote() << "Can`t open file" << QStringLiteral("\"%1\"").arg(name) << "!";
     return false;
 }
 
@@ -725,7 +727,6 @@ private:
 };
 
 } // namespace
-
 
 bool SQLScript::failuresNeedSavepoints(Dialect dialect, bool ignoreErrors)
 {
@@ -759,8 +760,9 @@ QString SQLScript::removeComments(const QString& script, Dialect dialect)
             result.append(terminator);
             return true;
         },
-        [&](QStringView command) { result.append(command); })
-                            .end;
+        [&](QStringView command) {
+            result.append(command);
+        }).end;
     // Every line ends with a line end, the last one too.
     if (end == ScanEnd::Finished && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         result.append(QLatin1Char('\n'));

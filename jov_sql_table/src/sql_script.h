@@ -50,9 +50,9 @@ public:
     // The script with its comments removed; every line ends with "\n".
     static QString removeComments(const QString& script, Dialect dialect = Dialect::Standard);
     // The statements of a script without their comments, each trimmed and ending with one ';'
-    // (also those a DELIMITER terminator ended); empty statements are left out. *trailing receives the trimmed text after the last ';'.
-    // When the script ends inside quoted text or a block comment, *unterminatedLine receives the
-    // line where it began (counted from 1), else 0.
+    // (also those a DELIMITER terminator ended); empty statements are left out. *trailing receives
+    // the trimmed text after the last ';'. When the script ends inside quoted text or a block
+    // comment, *unterminatedLine receives the line where it began (counted from 1), else 0.
     static QStringList statements(const QString& script, QString* trailing = nullptr,
         Dialect dialect = Dialect::Standard, int* unterminatedLine = nullptr);
     // Replaces "auto_increment" outside quoted text by SQLite's "autoincrement".

@@ -2,21 +2,6 @@
 
 #include <QIODevice>
 
-namespace {
-
-void appendWithUnixLineEnds(QString& buffer, QStringView text)
-{
-    if (!text.contains(QLatin1Char('\r'))) {
-        buffer.append(text);
-        return;
-    }
-    QString copy = text.toString();
-    copy.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    buffer.append(copy);
-}
-
-} // namespace
-
 SQLScriptSource::SQLScriptSource(const QString& text)
     : m_pending(text)
 {
@@ -35,7 +20,7 @@ bool SQLScriptSource::readMore(QString& buffer, qsizetype wanted)
     if (m_atEnd)
         return false;
     if (!m_device) {
-        appendWithUnixLineEnds(buffer, m_pending);
+        buffer.append(m_pending);
         m_pending.clear();
         m_atEnd = true;
         return true;
@@ -49,7 +34,7 @@ bool SQLScriptSource::readMore(QString& buffer, qsizetype wanted)
         if (!deviceAtEnd)
             m_pending.append(m_decoder.decode(bytes));
         if (deviceAtEnd) {
-            appendWithUnixLineEnds(buffer, m_pending);
+            buffer.append(m_pending);
             m_pending.clear();
             m_atEnd = true;
             return true;
@@ -57,7 +42,7 @@ bool SQLScriptSource::readMore(QString& buffer, qsizetype wanted)
         const qsizetype lastLineEnd = m_pending.lastIndexOf(QLatin1Char('\n'));
         if (lastLineEnd < 0)
             continue;
-        appendWithUnixLineEnds(buffer, QStringView(m_pending).left(lastLineEnd + 1));
+        buffer.append(QStringView(m_pending).left(lastLineEnd + 1));
         m_pending.remove(0, lastLineEnd + 1);
         return true;
     }

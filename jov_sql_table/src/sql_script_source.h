@@ -6,8 +6,9 @@
 class QIODevice;
 
 // Hands a script to the runner in pieces of whole lines: a text given whole, or a file read a
-// piece at a time, so that a dump of any size is never held in memory at once. Line ends are
-// made "\n"; a leading byte order mark is dropped.
+// piece at a time, so that a dump of any size is never held in memory at once. A leading byte
+// order mark is dropped; the text is otherwise left as it is (a "\r\n" inside a literal is
+// data).
 class SQLScriptSource {
 public:
     // Bytes read from a file at least per piece.

@@ -246,8 +246,9 @@ void TestSQLScriptText::dialects_data()
     const QString temporary = QStringLiteral(
         "create temp trigger \"t;\" before delete on x begin select 1; /* end; */ end;");
     QTest::newRow("SQLite: temporary trigger, quoted name, comment in the body")
-        << sqlite << temporary << QStringList({ "create temp trigger \"t;\" before delete on x "
-                                                "begin select 1;  end;" })
+        << sqlite << temporary
+        << QStringList({ "create temp trigger \"t;\" before delete on x "
+                         "begin select 1;  end;" })
         << 0;
     QTest::newRow("SQLite: END as a column ends nothing before its ';'")
         << sqlite << "CREATE TRIGGER t AFTER UPDATE ON x BEGIN SELECT a AS end; END; b;"
@@ -275,20 +276,17 @@ void TestSQLScriptText::dialects_data()
         << postgres << "PREPARE p AS SELECT $1; SELECT a$b; c;"
         << QStringList({ "PREPARE p AS SELECT $1;", "SELECT a$b;", "c;" }) << 0;
     QTest::newRow("PostgreSQL: E'' takes backslash escapes")
-        << postgres << "SELECT E'a\\'; b'; c;" << QStringList({ "SELECT E'a\\'; b';", "c;" })
-        << 0;
+        << postgres << "SELECT E'a\\'; b'; c;" << QStringList({ "SELECT E'a\\'; b';", "c;" }) << 0;
     QTest::newRow("PostgreSQL: a plain '' keeps its backslash")
         << postgres << "SELECT 'C:\\'; c;" << QStringList({ "SELECT 'C:\\';", "c;" }) << 0;
     QTest::newRow("PostgreSQL: a word ending in e is no E''")
-        << postgres << "SELECT name'a\\'; c;" << QStringList({ "SELECT name'a\\';", "c;" })
-        << 0;
+        << postgres << "SELECT name'a\\'; c;" << QStringList({ "SELECT name'a\\';", "c;" }) << 0;
     QTest::newRow("PostgreSQL: block comments nest")
         << postgres << "a /* x /* y; */ z; */ b; c;" << QStringList({ "a  b;", "c;" }) << 0;
     QTest::newRow("standard: block comments do not nest")
         << standard << "a /* x /* y; */ z; */ b;" << QStringList({ "a  z;", "*/ b;" }) << 0;
     QTest::newRow("PostgreSQL: backquotes are no quotes")
-        << postgres << "SELECT '`'; `a; b`;" << QStringList({ "SELECT '`';", "`a;", "b`;" })
-        << 0;
+        << postgres << "SELECT '`'; `a; b`;" << QStringList({ "SELECT '`';", "`a;", "b`;" }) << 0;
     QTest::newRow("PostgreSQL: psql commands are not statements")
         << postgres << "\\restrict K3y\nSET a = 1;\n  \\connect zi\nb;\n\\unrestrict K3y\n"
         << QStringList({ "SET a = 1;", "b;" }) << 0;

@@ -2,10 +2,17 @@
 #include "test_database.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +103,14 @@ private slots:
     void callsOfProceduresWithResults();
     void triggersAndRoutinesLoadAsTheClientLoadsThem_data();
     void triggersAndRoutinesLoadAsTheClientLoadsThem();
+    void sqliteTriggerScriptFires();
+    void sqliteDumpWithTriggersLoadsAsTheClientLoadsIt();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void postgreSQLDialect_data();
+    void postgreSQLDialect();
+    void pgDumpsLoadAsPsqlLoadsThem_data();
+    void pgDumpsLoadAsPsqlLoadsThem();
 };
 
 namespace {
@@ -147,6 +162,51 @@ QString loadWithClient(const TestDatabase& target, const QString& dump)
         return client.program() + QStringLiteral(" did not run: ") + client.errorString();
     if (client.exitCode() != 0)
         return QString::fromUtf8(client.readAllStandardError());
+    return QString();
+}
+
+// Runs a client program of the PostgreSQL test server's installation (psql, pg_dump) on the
+// database of target; an empty text or what went wrong.
+QString runPostgreSQLClient(
+    const TestDatabase& target, const QString& program, const QStringList& arguments)
+{
+    const QMap<QString, QString> settings = target.connectionSettings();
+    const QString path = TestDatabase::postgreSQLProgram(program);
+    if (path.isEmpty())
+        return QStringLiteral("ZI_TEST_PSQL_BINDIR is not set");
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The password goes through the environment of the child, never the command line.
+    environment.insert(QStringLiteral("PGPASSWORD"), settings.value("password"));
+    client.setProcessEnvironment(environment);
+    client.start(path,
+        QStringList({ "-h", settings.value("host"), "-p", settings.value("port"), "-U",
+            settings.value("login"), "-d", settings.value("database") })
+            + arguments);
+    if (!client.waitForFinished(120000) || client.exitStatus() != QProcess::NormalExit)
+        return program + QStringLiteral(" did not run: ") + client.errorString();
+    if (client.exitCode() != 0)
+        return QString::fromUtf8(client.readAllStandardError());
+    return QString();
+}
+
+QString loadWithPsql(const TestDatabase& target, const QString& script)
+{
+    return runPostgreSQLClient(
+        target, QStringLiteral("psql"), { "-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", script });
+}
+
+// Writes a .dump of an SQLite database with the sqlite3 client.
+QString dumpWithSQLite3(const TestDatabase& source, const QString& dumpFile)
+{
+    QProcess client;
+    client.setStandardOutputFile(dumpFile);
+    client.start(QStringLiteral("sqlite3"),
+        { source.connectionSettings().value("database"), QStringLiteral(".dump") });
+    if (!client.waitForFinished(60000) || client.exitStatus() != QProcess::NormalExit
+        || client.exitCode() != 0)
+        return QStringLiteral("sqlite3 .dump failed: ") + client.errorString()
+            + QString::fromUtf8(client.readAllStandardError());
     return QString();
 }
 
@@ -203,6 +263,10 @@ void TestSQLScripts::statements_data()
             "BEGIN TRANSACTION;\nINSERT INTO log (v) VALUES ('a');\nCOMMIT;\nbegin;\n"
             "INSERT INTO log (v) VALUES ('b');\nEND TRANSACTION;\nSTART TRANSACTION;\ncommit work;",
             false, true, { "a", "b" } },
+        { "Windows line ends; one inside a literal is data",
+            "INSERT INTO log (v) VALUES ('a\r\nb');\r\n-- c;\r\nINSERT INTO log (v) VALUES "
+            "('c');\r\n",
+            false, true, { "a\r\nb", "c" } },
         { "no semicolon", "INSERT INTO log (v) VALUES ('a')", false, true, {} },
         { "text after the last semicolon",
             "INSERT INTO log (v) VALUES ('a'); INSERT INTO log (v) VALUES ('b')", false, true,
@@ -585,6 +649,262 @@ void TestSQLScripts::triggersAndRoutinesLoadAsTheClientLoadsThem()
             QStringList({ "37037039.5786" }));
     QCOMPARE(queryRows(ours.db(), "SELECT name, qty, CAST(price AS CHAR) FROM items WHERE id = 1"),
         QStringList({ "bolt #8|15|0.1250" }));
+}
+
+void TestSQLScripts::sqliteTriggerScriptFires()
+{
+    TestDatabase test(QStringLiteral("QSQLITE"));
+    QVERIFY2(test.open(), qPrintable(test.error()));
+    const QString script = QStringLiteral(
+        "CREATE TABLE x (a); CREATE TABLE y (n);\n"
+        "CREATE TRIGGER t AFTER INSERT ON x BEGIN\n"
+        "  INSERT INTO y VALUES (CASE WHEN new.a > 1 THEN 'big;' ELSE 'small' END); END;\n"
+        "INSERT INTO x VALUES (1); INSERT INTO x VALUES (2);\n");
+    QVERIFY(SQLTableWidget::executeScript(script, test.db(), false, false));
+    QCOMPARE(TestDatabase::column(test.openSecondConnection(), "SELECT n FROM y ORDER BY rowid"),
+        QStringList({ "small", "big;" }));
+}
+
+void TestSQLScripts::sqliteDumpWithTriggersLoadsAsTheClientLoadsIt()
+{
+    TestDatabase source(QStringLiteral("QSQLITE"));
+    QVERIFY2(source.open(), qPrintable(source.error()));
+    QString failed = loadWithClient(source, ZI_TEST_DATA_DIR "/sqlite_triggers.sql");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString dump = source.filePath(QStringLiteral("dump.sql"));
+    failed = dumpWithSQLite3(source, dump);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    TestDatabase ours(QStringLiteral("QSQLITE"));
+    QVERIFY2(ours.open(), qPrintable(ours.error()));
+    TestDatabase theirs(QStringLiteral("QSQLITE"));
+    QVERIFY2(theirs.open(), qPrintable(theirs.error()));
+    QVERIFY(SQLTableWidget::executeScriptFile(dump, ours.db()));
+    failed = loadWithClient(theirs, dump);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    const QString schema
+        = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    const QStringList expected = queryRows(theirs.db(), schema);
+    QCOMPARE(expected.filter(QRegularExpression("^trigger\\|")).size(), 2);
+    // Committed, and by the runner: the dump's own COMMIT did not end it half-way.
+    QCOMPARE(queryRows(ours.openSecondConnection(), schema), expected);
+    QVERIFY(!ours.db().driver()->hasFeature(QSqlDriver::Transactions) || ours.db().transaction());
+    QVERIFY(ours.db().rollback());
+
+    // Both triggers work as in the client's database: one logs, one refuses.
+    for (TestDatabase* target : { &ours, &theirs }) {
+        QSqlQuery query(target->db());
+        QVERIFY2(
+            query.exec("UPDATE stock SET qty = qty + 1"), qPrintable(query.lastError().text()));
+        QVERIFY(!query.exec("INSERT INTO stock VALUES (3, '', 1)"));
+        QVERIFY2(query.lastError().text().contains("empty name; refused"),
+            qPrintable(query.lastError().text()));
+    }
+    for (const char* table : { "stock", "moves", "totals", "sqlite_sequence" }) {
+        const QStringList rows = tableRows(theirs.db(), table);
+        QVERIFY2(rows.size() >= 1 && !rows.first().startsWith("query failed"), table);
+        QCOMPARE(tableRows(ours.db(), table), rows);
+    }
+    QCOMPARE(queryRows(ours.db(), "SELECT kind FROM moves ORDER BY id"),
+        QStringList({ "in; up", "out", "in; up", "in; up" }));
+}
+
+void TestSQLScripts::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("kind");
+    for (const QString& driver : TestDatabase::drivers()) {
+        for (const char* kind : { "device", "FIFO", "directory" })
+            QTest::addRow("%s: %s", qPrintable(driver), kind) << driver << QString::fromUtf8(kind);
+    }
+}
+
+// /dev/zero never ends and a FIFO blocks its reader until a writer comes: neither may be read.
+void TestSQLScripts::onlyRegularFilesAreRead()
+{
+    OPEN_LOG_DATABASE(test);
+    QFETCH(QString, kind);
+    QString path = QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("FIFO")) {
+        path = test.filePath(QStringLiteral("fifo.sql"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("directory")) {
+        path = test.filePath(QStringLiteral("scripts.sql"));
+        QVERIFY(QDir().mkpath(path));
+    }
+    const QRegularExpression refused(QStringLiteral("Not reading \"%1\": it is not a regular file")
+                                         .arg(QRegularExpression::escape(path)));
+
+    QTest::ignoreMessage(QtDebugMsg, refused);
+    QVERIFY(!SQLTableWidget::executeScriptFile(path, test.db()));
+    // Named by a script, the file is passed over as a missing one is, and the script goes on.
+    // Names in scripts are relative to the script's directory.
+    const QString relative = QDir(test.filePath(QString())).relativeFilePath(path);
+    QVERIFY(test.writeFile(
+        "main.sql", insert("a") + "EXEC '" + relative.toUtf8() + "';\n" + insert("b")));
+    QTest::ignoreMessage(QtDebugMsg,
+        QRegularExpression(QStringLiteral("Not reading \"%1\": it is not a regular file")
+                               .arg(QRegularExpression::escape(relative))));
+    QVERIFY(SQLTableWidget::executeScriptFile(test.filePath("main.sql"), test.db()));
+    QCOMPARE(logValues(test.db()), QStringList({ "a", "b" }));
+    if (kind == QLatin1String("FIFO")) {
+        // No reader holds it open: a writer that will not wait finds nobody.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        const int error = errno;
+        if (writer >= 0)
+            ::close(writer);
+        QCOMPARE(writer, -1);
+        QCOMPARE(error, ENXIO);
+    }
+}
+
+void TestSQLScripts::postgreSQLDialect_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("E'' string") << "INSERT INTO log (v) VALUES (E'a\\'; b\\\\');" << true
+                                << QStringList({ "a'; b\\" });
+    QTest::newRow("plain string keeps backslashes")
+        << "INSERT INTO log (v) VALUES ('C:\\'); INSERT INTO log (v) VALUES ('x');" << true
+        << QStringList({ "C:\\", "x" });
+    QTest::newRow("dollar-quoted bodies")
+        << "CREATE FUNCTION add_log(x text) RETURNS void LANGUAGE plpgsql AS $$\n"
+           "BEGIN INSERT INTO log (v) VALUES (x || ';'); END; $$;\n"
+           "DO $fn$ BEGIN PERFORM add_log('$$'); END $fn$;\nSELECT add_log('two');"
+        << true << QStringList({ "$$;", "two;" });
+    QTest::newRow("nested comment") << "/* a /* b; */ INSERT INTO log (v) VALUES ('no'); */ "
+                                       "INSERT INTO log (v) VALUES ('yes');"
+                                    << true << QStringList({ "yes" });
+    QTest::newRow("psql commands are not sent")
+        << "\\restrict k3y\nINSERT INTO log (v) VALUES ('a');\n\\connect -\n"
+           "\\set ON_ERROR_STOP on\nINSERT INTO log (v) VALUES ('b');\n\\unrestrict k3y\n"
+        << true << QStringList({ "a", "b" });
+    QTest::newRow("COPY block")
+        << "COPY log (v) FROM stdin;\nplain\ntab\\there\n\\N\nback\\\\slash\n"
+           "octal \\303\\251 hex \\x41\nline\\nend\n\\\\.\n\\.\n"
+           "INSERT INTO log (v) VALUES ('after');"
+        << true
+        << QStringList({ "plain", "tab\there", "NULL", "back\\slash",
+               QString::fromUtf8("octal \u00e9 hex A"), "line\nend", "\\.", "after" });
+    QTest::newRow("COPY block with its columns, until the end of the script")
+        << "COPY log (id, v) FROM stdin;\n7\tx;y\n8\t\\N" << true << QStringList({ "x;y", "NULL" });
+    QTest::newRow("COPY rows that fail")
+        << "COPY log (id, v) FROM stdin;\nnot a number\tx\n\\.\nINSERT INTO log (v) VALUES ('b');"
+        << false << QStringList();
+    QTest::newRow("COPY with options is not run")
+        << "COPY log (v) FROM stdin WITH (FORMAT csv);\na\n\\.\nINSERT INTO log (v) VALUES ('b');"
+        << false << QStringList();
+}
+
+void TestSQLScripts::postgreSQLDialect()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, result);
+    QFETCH(QStringList, rows);
+    TestDatabase test(QStringLiteral("QPSQL"));
+    QVERIFY2(test.open(), qPrintable(test.error()));
+    QVERIFY(SQLTableWidget::executeScript(logTableFor(test), test.db(), false, false));
+
+    QCOMPARE(SQLTableWidget::executeScript(script, test.db(), false, false), result);
+    if (!result)
+        QVERIFY(test.db().rollback());
+    // Nothing was left half-sent: the connection answers at once.
+    QCOMPARE(queryRows(test.db(), "SELECT v FROM log ORDER BY id"), rows);
+}
+
+void TestSQLScripts::pgDumpsLoadAsPsqlLoadsThem_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("plain (COPY blocks)") << QStringList();
+    QTest::newRow("--inserts") << QStringList({ "--inserts" });
+}
+
+namespace {
+
+// What a load leaves in a database of the PostgreSQL music fixture: per table its row count
+// and the md5 of its ordered rows, the sequences, functions, triggers and the view.
+QStringList postgreSQLState(const QSqlDatabase& db)
+{
+    QStringList state;
+    for (const char* table : { "artist", "genre", "album", "track" })
+        state += queryRows(db,
+            QStringLiteral("SELECT '%1', count(*), md5(coalesce(string_agg(t::text, E'\\n' ORDER "
+                           "BY t::text), '')) FROM public.%1 t")
+                .arg(table));
+    state += queryRows(db, "SELECT sequencename, last_value FROM pg_sequences ORDER BY 1");
+    state += queryRows(db,
+        "SELECT proname, prosrc FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
+        "ORDER BY 1");
+    state += queryRows(db,
+        "SELECT tgname, pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT tgisinternal ORDER BY 1");
+    state += queryRows(db, "SELECT pg_get_viewdef('public.album_lengths'::regclass)");
+    return state;
+}
+
+QString searchPath(const QSqlDatabase& db)
+{
+    return TestDatabase::column(db, QStringLiteral("SHOW search_path")).value(0);
+}
+
+} // namespace
+
+void TestSQLScripts::pgDumpsLoadAsPsqlLoadsThem()
+{
+    QFETCH(QStringList, options);
+    TestDatabase source(QStringLiteral("QPSQL"));
+    QVERIFY2(source.open(), qPrintable(source.error()));
+    QString failed = loadWithPsql(source, ZI_TEST_DATA_DIR "/music_postgresql.sql");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString dump = source.filePath(QStringLiteral("dump.sql"));
+    failed = runPostgreSQLClient(
+        source, QStringLiteral("pg_dump"), options + QStringList({ "-f", dump }));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QFile dumpFile(dump);
+    QVERIFY(dumpFile.open(QIODevice::ReadOnly));
+    QCOMPARE(dumpFile.readAll().contains("FROM stdin;\n"), options.isEmpty());
+
+    TestDatabase ours(QStringLiteral("QPSQL"));
+    QVERIFY2(ours.open(), qPrintable(ours.error()));
+    TestDatabase theirs(QStringLiteral("QPSQL"));
+    QVERIFY2(theirs.open(), qPrintable(theirs.error()));
+    const QString pathBefore = searchPath(ours.db());
+    QVERIFY(SQLTableWidget::executeScriptFile(dump, ours.db()));
+    failed = loadWithPsql(theirs, dump);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    // The dump empties the search path for itself; the connection keeps serving unqualified names.
+    QCOMPARE(searchPath(ours.db()), pathBefore);
+
+    const QStringList expected = postgreSQLState(theirs.db());
+    QVERIFY2(expected.size() == 12 && expected.value(3).startsWith("track|3004|"),
+        qPrintable(expected.join('\n')));
+    QCOMPARE(postgreSQLState(ours.openSecondConnection()), expected);
+    QCOMPARE(queryRows(ours.db(),
+                 "SELECT unit_price::text, plays, encode(cover, 'hex'), name, composer "
+                 "FROM track WHERE track_id <= 4 ORDER BY track_id"),
+        QStringList({ "0.9900000000|9007199254740993|00ff10|Be My Husband|NULL",
+            QString::fromUtf8(
+                "12345678901234567890.1234567890|NULL||Sv\u00e9fn-g-englar|J\u00f3nsi"),
+            "0.0000000000|-1|NULL|Stop; Go\r\nNow|a\\b\\\\c",
+            "0.0000000001|0|5c2e|\\.|\x01\x7f end" }));
+
+    // The sequences, the trigger and the functions go on as in psql's load.
+    for (TestDatabase* target : { &ours, &theirs }) {
+        QSqlQuery query(target->db());
+        QVERIFY2(query.exec("INSERT INTO track (album_id, name, milliseconds, unit_price) "
+                            "VALUES (2, 'new', 5, 1)"),
+            qPrintable(query.lastError().text()));
+        QVERIFY2(query.exec("INSERT INTO artist (name) VALUES ('next')"),
+            qPrintable(query.lastError().text()));
+    }
+    const char* const effects
+        = "SELECT a.album_id, a.track_count, l.total_ms, "
+          "(SELECT max(artist_id) FROM artist), (SELECT max(track_id) FROM "
+          "track) FROM album a JOIN album_lengths l USING (album_id) ORDER BY 1";
+    QCOMPARE(queryRows(ours.db(), effects), queryRows(theirs.db(), effects));
+    QCOMPARE(queryRows(ours.db(), "SELECT max(artist_id) FROM artist"), QStringList({ "41" }));
 }
 
 QTEST_MAIN(TestSQLScripts)
