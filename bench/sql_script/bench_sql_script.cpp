@@ -1,7 +1,10 @@
-// Times SQLTableWidget::executeScriptFile on a generated script of 100 000 INSERT statements with
-// comments, against the sqlite3 shell (reading the same file inside one transaction) and against
-// the mariadb client's "source" (also inside one transaction). The MariaDB part needs the
-// private test server: scripts/mariadb-test-server.sh start DIR && source DIR/env.
+// Times SQLTableWidget::executeScriptFile on a generated script of 1 000 000 INSERT statements
+// with comments, against the sqlite3 shell (reading the same file inside one transaction) and
+// against the mariadb client's "source" (also inside one transaction), and on PostgreSQL on the
+// dumps pg_dump writes of as many rows (plain, with COPY blocks, and --inserts) against
+// "psql -f". The peak memory a load adds to the process is printed beside its time. The server
+// parts need the private test servers: scripts/mariadb-test-server.sh start DIR &&
+// source DIR/env, and the same with scripts/postgresql-test-server.sh.
 //
 // Usage: bench_sql_script [statements] [repetitions]
 
@@ -29,6 +32,43 @@ struct Settings {
     QString user;
     QString password;
     bool complete() const { return !host.isEmpty() && !port.isEmpty() && !user.isEmpty(); }
+};
+
+Settings postgreSQLSettings()
+{
+    return { qEnvironmentVariable("ZI_TEST_PSQL_HOST"), qEnvironmentVariable("ZI_TEST_PSQL_PORT"),
+        qEnvironmentVariable("ZI_TEST_PSQL_DATABASE"), qEnvironmentVariable("ZI_TEST_PSQL_USER"),
+        qEnvironmentVariable("ZI_TEST_PSQL_PASSWORD") };
+}
+
+// A memory figure of this process from /proc/self/status, in kB; -1 when it cannot be read.
+qint64 statusKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The largest growth of the peak memory over a load of ours, in kB.
+qint64 s_peakGrowth = 0;
+
+// Times a load of ours and keeps the memory it added at its peak.
+struct PeakMeter {
+    PeakMeter()
+        : before(statusKilobytes("VmRSS"))
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    ~PeakMeter() { s_peakGrowth = std::max(s_peakGrowth, statusKilobytes("VmHWM") - before); }
+    qint64 before;
 };
 
 Settings mariaDBSettings()
@@ -108,18 +148,21 @@ bool runClient(const QString& program, const QStringList& arguments, const QByte
 }
 
 // Times both runs and prints their figures; false when a run failed.
-bool compare(
-    const char* name, int repetitions, const Run& ours, const char* theirName, const Run& theirs)
+bool compare(const char* name, int repetitions, const Run& ours, const char* theirName,
+    const Run& theirs, double goal = 1.2)
 {
     bool ok = true;
+    s_peakGrowth = 0;
     const double oursSeconds = bestSeconds(repetitions, ours, &ok);
     const double theirSeconds = bestSeconds(repetitions, theirs, &ok);
     if (!ok) {
         std::printf("%s: a run failed or left the wrong number of rows\n", name);
         return false;
     }
-    std::printf("%-8s executeScriptFile %8.3f s   %-28s %8.3f s   ratio %.2f (goal <= 1.20)\n",
-        name, oursSeconds, theirName, theirSeconds, oursSeconds / theirSeconds);
+    std::printf("%-8s executeScriptFile %8.3f s   %-28s %8.3f s   ratio %.2f (goal <= %.2f)   "
+                "peak memory +%lld MB\n",
+        name, oursSeconds, theirName, theirSeconds, oursSeconds / theirSeconds, goal,
+        static_cast<long long>(s_peakGrowth / 1024));
     return true;
 }
 
@@ -137,6 +180,7 @@ public:
         bool ok = false;
         {
             QSqlDatabase db = freshDatabase();
+            const PeakMeter meter;
             timer.start();
             ok = db.isOpen() && SQLTableWidget::executeScriptFile(m_script, db);
             timer.stop();
@@ -219,6 +263,7 @@ public:
     bool runOurs(Stopwatch& timer)
     {
         bool ok = freshDatabase();
+        const PeakMeter meter;
         timer.start();
         ok = ok && SQLTableWidget::executeScriptFile(m_script, m_db);
         timer.stop();
@@ -270,13 +315,148 @@ private:
     QSqlDatabase m_db;
 };
 
+// pg_dump writes the rows of a source database; each run loads a dump into a new database.
+class PostgreSQLBench {
+public:
+    PostgreSQLBench(const Settings& settings, const QTemporaryDir& dir, int statements)
+        : m_settings(settings)
+        , m_dir(dir)
+        , m_statements(statements)
+        , m_source(QStringLiteral("zi_bench_source_%1").arg(QCoreApplication::applicationPid()))
+        , m_target(QStringLiteral("zi_bench_target_%1").arg(QCoreApplication::applicationPid()))
+        , m_bindir(qEnvironmentVariable("ZI_TEST_PSQL_BINDIR"))
+    {
+    }
+    ~PostgreSQLBench()
+    {
+        QSqlDatabase::removeDatabase("bench_pg_target");
+        if (m_admin.isOpen()) {
+            QSqlQuery(m_admin).exec("DROP DATABASE IF EXISTS " + m_source + " WITH (FORCE)");
+            QSqlQuery(m_admin).exec("DROP DATABASE IF EXISTS " + m_target + " WITH (FORCE)");
+        }
+        m_admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase("bench_pg_admin");
+        QSqlDatabase::removeDatabase("bench_pg_source");
+    }
+    PostgreSQLBench(const PostgreSQLBench&) = delete;
+    PostgreSQLBench& operator=(const PostgreSQLBench&) = delete;
+
+    // Fills the source database and writes both dumps of it.
+    bool prepare()
+    {
+        m_admin = connection("bench_pg_admin", m_settings.database);
+        if (!m_admin.isOpen() || !recreate(m_source))
+            return false;
+        {
+            QSqlDatabase source = connection("bench_pg_source", m_source);
+            QSqlQuery query(source);
+            const bool filled = source.isOpen()
+                && query.exec("CREATE TABLE bench (id integer PRIMARY KEY, name varchar(64) NOT "
+                              "NULL, amount double precision, note text)")
+                && query.exec(QStringLiteral("INSERT INTO bench SELECT i, 'name ' || i, i * 0.25, "
+                                             "'note; it''s row -- ' || i FROM generate_series(1, "
+                                             "%1) AS s (i)")
+                                  .arg(m_statements));
+            if (!filled) {
+                std::printf("PostgreSQL: %s\n", qPrintable(query.lastError().text()));
+                return false;
+            }
+        }
+        QSqlDatabase::removeDatabase("bench_pg_source");
+        return runPostgreSQLClient("pg_dump", m_source, { "-f", dumpPath(false) })
+            && runPostgreSQLClient("pg_dump", m_source, { "--inserts", "-f", dumpPath(true) });
+    }
+
+    QString dumpPath(bool inserts) const
+    {
+        return m_dir.filePath(inserts ? "pg_inserts.sql" : "pg_plain.sql");
+    }
+
+    bool runOurs(Stopwatch& timer, bool inserts)
+    {
+        if (!recreate(m_target))
+            return false;
+        bool ok = false;
+        {
+            QSqlDatabase db = connection("bench_pg_target", m_target);
+            const PeakMeter meter;
+            timer.start();
+            ok = db.isOpen() && SQLTableWidget::executeScriptFile(dumpPath(inserts), db);
+            timer.stop();
+            ok = ok && rowCount(db) == m_statements;
+        }
+        QSqlDatabase::removeDatabase("bench_pg_target");
+        return ok;
+    }
+
+    bool runPsql(Stopwatch& timer, bool inserts)
+    {
+        if (!recreate(m_target))
+            return false;
+        timer.start();
+        bool ok = runPostgreSQLClient(
+            "psql", m_target, { "-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", dumpPath(inserts) });
+        timer.stop();
+        {
+            QSqlDatabase db = connection("bench_pg_target", m_target);
+            ok = ok && db.isOpen() && rowCount(db) == m_statements;
+        }
+        QSqlDatabase::removeDatabase("bench_pg_target");
+        return ok;
+    }
+
+private:
+    QSqlDatabase connection(const QString& name, const QString& database) const
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+        db.setHostName(m_settings.host);
+        db.setPort(m_settings.port.toInt());
+        db.setDatabaseName(database);
+        if (!db.open(m_settings.user, m_settings.password))
+            std::printf("PostgreSQL: %s\n", qPrintable(db.lastError().text()));
+        return db;
+    }
+
+    bool recreate(const QString& database)
+    {
+        QSqlQuery query(m_admin);
+        return query.exec("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)")
+            && query.exec("CREATE DATABASE " + database);
+    }
+
+    // The password goes through the child's environment, never its command line.
+    bool runPostgreSQLClient(
+        const QString& program, const QString& database, const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PGPASSWORD", m_settings.password);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(m_bindir + "/" + program,
+            QStringList({ "-h", m_settings.host, "-p", m_settings.port, "-U", m_settings.user, "-d",
+                database })
+                + arguments);
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
+    Settings m_settings;
+    const QTemporaryDir& m_dir;
+    int m_statements;
+    QString m_source;
+    QString m_target;
+    QString m_bindir;
+    QSqlDatabase m_admin;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int statements = args.size() > 1 ? args.at(1).toInt() : 100000;
+    const int statements = args.size() > 1 ? args.at(1).toInt() : 1000000;
     const int repetitions = args.size() > 2 ? args.at(2).toInt() : 3;
     if (statements <= 0 || repetitions <= 0) {
         std::printf("usage: bench_sql_script [statements] [repetitions]\n");
@@ -307,8 +487,31 @@ int main(int argc, char** argv)
     MariaDBBench mariadb(settings, dir, script, statements);
     if (!mariadb.open())
         return 1;
-    const bool measured = compare(
-        "MariaDB", repetitions, [&](Stopwatch& t) { return mariadb.runOurs(t); },
-        "mariadb source (one trans.)", [&](Stopwatch& t) { return mariadb.runClientSource(t); });
-    return measured ? 0 : 1;
+    if (!compare(
+            "MariaDB", repetitions, [&](Stopwatch& t) { return mariadb.runOurs(t); },
+            "mariadb source (one trans.)",
+            [&](Stopwatch& t) { return mariadb.runClientSource(t); }))
+        return 1;
+
+    const Settings pgSettings = postgreSQLSettings();
+    if (!pgSettings.complete() || qEnvironmentVariableIsEmpty("ZI_TEST_PSQL_BINDIR")) {
+        std::printf("PostgreSQL: not measured, ZI_TEST_PSQL_* are not set (start "
+                    "scripts/postgresql-test-server.sh and source its env file)\n");
+        return 1;
+    }
+    PostgreSQLBench postgres(pgSettings, dir, statements);
+    if (!postgres.prepare()) {
+        std::printf("PostgreSQL: the source database or its dumps could not be made\n");
+        return 1;
+    }
+    std::printf("pg_dump of as many rows: plain %lld bytes, --inserts %lld bytes\n",
+        static_cast<long long>(QFile(postgres.dumpPath(false)).size()),
+        static_cast<long long>(QFile(postgres.dumpPath(true)).size()));
+    const bool plain = compare(
+        "PG plain", repetitions, [&](Stopwatch& t) { return postgres.runOurs(t, false); },
+        "psql -f (COPY)", [&](Stopwatch& t) { return postgres.runPsql(t, false); }, 1.5);
+    const bool inserts = compare(
+        "PG ins.", repetitions, [&](Stopwatch& t) { return postgres.runOurs(t, true); },
+        "psql -f (--inserts)", [&](Stopwatch& t) { return postgres.runPsql(t, true); }, 1.2);
+    return plain && inserts ? 0 : 1;
 }

@@ -13,12 +13,19 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <memory>
+
+#ifdef ZI_HAVE_LIBPQ
+#include <libpq-fe.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+bool SQLScript::copyRowsAsInserts = false;
 int SQLScript::s_scriptDepth = 0;
 bool SQLScript::s_ownTransaction = false;
 QStringList SQLScript::s_runningFiles;
@@ -615,24 +622,162 @@ void passOverClientCommand(QStringView command, SQLScript::Dialect dialect, cons
             << "is not followed: the script goes on in" << db.databaseName();
 }
 
+// Where the rows of a COPY block go: begin() before the first, end() after the last (also after
+// a failure, to leave the connection ready).
+class CopySink {
+public:
+    virtual ~CopySink() = default;
+    virtual bool begin() = 0;
+    virtual bool add(QStringView line) = 0;
+    virtual bool end() = 0;
+};
+
+// Batches of INSERT statements through the Qt connection.
+class InsertSink : public CopySink {
+public:
+    InsertSink(const QString& target, QSqlQuery& query, int number)
+        : m_block(target)
+        , m_query(query)
+        , m_number(number)
+    {
+    }
+    bool begin() override { return true; }
+    bool add(QStringView line) override { return !m_block.addLine(line) || flush(); }
+    bool end() override { return flush(); }
+
+private:
+    bool flush()
+    {
+        if (m_block.isEmpty() || m_query.exec(m_block.takeStatement()))
+            return true;
+        qCDebug(lcSqlTable) << "[executeScript] Error in the rows of statement" << m_number << ":"
+                            << m_query.lastError();
+        return false;
+    }
+
+    SQLCopyBlock m_block;
+    QSqlQuery& m_query;
+    int m_number;
+};
+
+#ifdef ZI_HAVE_LIBPQ
+// The libpq connection behind a QPSQL connection, or nullptr.
+PGconn* postgreSQLConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the type by libpq's struct tag.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0
+            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// The COPY statement itself on the driver's own connection, its rows sent through libpq's COPY
+// protocol as they stand, as psql sends them: the server reads every value as COPY does.
+class StreamSink : public CopySink {
+public:
+    StreamSink(PGconn* connection, const QString& statement, int number)
+        : m_connection(connection)
+        , m_statement(statement.toUtf8())
+        , m_number(number)
+    {
+    }
+    bool begin() override
+    {
+        // Nothing of Qt's may be pending on the connection.
+        while (PGresult* pending = PQgetResult(m_connection))
+            PQclear(pending);
+        PGresult* result = PQexec(m_connection, m_statement.constData());
+        const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
+        if (!copying)
+            report(result);
+        PQclear(result);
+        m_chunk.reserve(chunkSize + 4096);
+        return copying;
+    }
+    bool add(QStringView line) override
+    {
+        m_chunk.append(line.toUtf8());
+        m_chunk.append('\n');
+        return m_chunk.size() < chunkSize || send();
+    }
+    bool end() override
+    {
+        bool ok = m_failed.isEmpty() && send();
+        if (PQputCopyEnd(m_connection, ok ? nullptr : "the rows could not be sent") != 1)
+            ok = false;
+        while (PGresult* result = PQgetResult(m_connection)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+                report(result);
+                ok = false;
+            }
+            PQclear(result);
+        }
+        return ok;
+    }
+
+private:
+    static constexpr qsizetype chunkSize = 1 << 20;
+
+    bool send()
+    {
+        if (!m_chunk.isEmpty()
+            && PQputCopyData(m_connection, m_chunk.constData(), int(m_chunk.size())) != 1) {
+            m_failed = PQerrorMessage(m_connection);
+            qCDebug(lcSqlTable).noquote() << "[executeScript] The rows of statement" << m_number
+                                          << "could not be sent:" << m_failed;
+            return false;
+        }
+        m_chunk.truncate(0);
+        return true;
+    }
+    void report(const PGresult* result) const
+    {
+        qCDebug(lcSqlTable).noquote() << "[executeScript] Error in statement" << m_number << ":"
+                                      << QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    }
+
+    PGconn* m_connection;
+    QByteArray m_statement;
+    QByteArray m_chunk;
+    QByteArray m_failed;
+    int m_number;
+};
+#endif
+
+std::unique_ptr<CopySink> copySink(const QString& statement, const QString& target,
+    QSqlQuery& query, const QSqlDatabase& db, int number)
+{
+#ifdef ZI_HAVE_LIBPQ
+    if (!SQLScript::copyRowsAsInserts) {
+        if (PGconn* connection = postgreSQLConnection(db))
+            return std::make_unique<StreamSink>(connection, statement, number);
+    }
+#else
+    Q_UNUSED(statement)
+    Q_UNUSED(db)
+#endif
+    return std::make_unique<InsertSink>(target, query, number);
+}
+
 // Loads the rows of a COPY block that starts at the line after its statement, up to its "\."
-// line. An empty target passes the rows over.
-bool copyRows(ScriptBuffer& buffer, ScanState& state, const QString& target, int number,
-    QSqlQuery& query, bool ignoreErrors, bool guarded)
+// line; false when they failed. An empty target passes the rows over. A block is loaded whole or
+// not at all, as COPY loads it: guarded, a failure rolls back to before the block.
+bool copyRows(ScriptBuffer& buffer, ScanState& state, const QString& statement,
+    const QString& target, int number, QSqlQuery& query, const QSqlDatabase& db, bool guarded)
 {
     QStringView line;
     // The rest of the statement's own line is not data.
     if (!buffer.nextLine(state, &line))
         return true;
-    SQLCopyBlock block(target);
-    const auto flush = [&] {
-        QSqlError error;
-        if (block.isEmpty() || execStatement(query, block.takeStatement(), guarded, &error))
-            return true;
-        qCDebug(lcSqlTable) << "[executeScript] Error in the rows of statement" << number << ":"
-                            << error;
-        return ignoreErrors;
-    };
+    query.finish();
+    const std::unique_ptr<CopySink> sink
+        = target.isEmpty() ? nullptr : copySink(statement, target, query, db, number);
+    if (guarded)
+        guarded = query.exec(QStringLiteral("SAVEPOINT zi_script_statement"));
+    const bool begun = sink && sink->begin();
+    bool ok = begun;
     bool ended = false;
     while (buffer.nextLine(state, &line)) {
         // COPY takes "\r\n" line ends too; a carriage return in a value is written "\r".
@@ -642,13 +787,19 @@ bool copyRows(ScriptBuffer& buffer, ScanState& state, const QString& target, int
             ended = true;
             break;
         }
-        if (!target.isEmpty() && block.addLine(line) && !flush())
-            return false;
+        if (ok)
+            ok = sink->add(line);
     }
     if (!ended)
         qCDebug(lcSqlTable) << "[executeScript] The script ends inside the rows of statement"
                             << number << "(no \"\\.\" line)";
-    return flush();
+    if (begun)
+        ok = sink->end() && ok;
+    if (guarded) {
+        query.exec(ok ? QStringLiteral("RELEASE SAVEPOINT zi_script_statement")
+                      : QStringLiteral("ROLLBACK TO SAVEPOINT zi_script_statement"));
+    }
+    return ok || target.isEmpty();
 }
 
 // pg_dump empties the search path for its statements (all names in a dump are qualified); the
@@ -888,6 +1039,7 @@ SQLScript::Outcome SQLScript::runStatements(
     QString trailing;
     while (outcome == Outcome::Completed) {
         StatementText current;
+        QString copyStatement;
         QString copyTarget;
         bool copyRefused = false;
         // Statements run as the scan finds them: a large script is never held a second time as
@@ -902,8 +1054,10 @@ SQLScript::Outcome SQLScript::runStatements(
                 ++number;
                 if (dialect == Dialect::PostgreSQL) {
                     copyTarget = SQLCopyBlock::copyTarget(statement, &copyRefused);
-                    if (!copyTarget.isEmpty())
+                    if (!copyTarget.isEmpty()) {
+                        copyStatement = statement;
                         return false;
+                    }
                     if (copyRefused) {
                         qCDebug(lcSqlTable) << "[executeScript] Statement" << number
                                             << "is a COPY FROM stdin with options, which are not "
@@ -921,8 +1075,9 @@ SQLScript::Outcome SQLScript::runStatements(
         if (outcome != Outcome::Completed)
             break;
         if (!copyTarget.isEmpty() || copyRefused) {
-            if (!copyRows(buffer, state, copyTarget, number, query, ignoreErrors,
-                    failuresNeedSavepoints(dialect, ignoreErrors)))
+            if (!copyRows(buffer, state, copyStatement, copyTarget, number, query, db,
+                    failuresNeedSavepoints(dialect, ignoreErrors))
+                && !ignoreErrors)
                 outcome = Outcome::StatementFailed;
             continue;
         }

@@ -25,7 +25,8 @@ class SQLScriptSource;
 // dollar-quoted bodies ($$ ... $$, $fn$ ... $fn$) are one literal, E'...' takes backslash
 // escapes, block comments nest, psql's backslash meta-commands (pg_dump writes \restrict,
 // \unrestrict, \connect) are passed over with a debug line, and the rows of a
-// "COPY ... FROM stdin;" block, up to its "\." line, are loaded as INSERT statements. A script
+// "COPY ... FROM stdin;" block, up to its "\." line, are loaded through the driver's own COPY or
+// as INSERT statements, never sent as a COPY that would leave the server waiting. A script
 // that ends inside quoted text or a block comment fails.
 //
 // Script files are read a piece at a time and each statement runs as soon as it is complete, so
@@ -39,6 +40,10 @@ class JOV_SQL_TABLE_TEST_EXPORT SQLScript {
 public:
     // How deep exec may nest script files.
     static constexpr int maxFileDepth = 32;
+    // The rows of a PostgreSQL COPY block go to the server through libpq's COPY protocol where
+    // the library was built with libpq; true loads them as INSERT statements everywhere (the
+    // way taken without libpq), for tests of both ways.
+    static bool copyRowsAsInserts;
 
     // How quoted text and comments are read: Standard knows doubled quotes only, so that 'C:\'
     // is a path; SQLite adds the client's rule of complete statements; MySQL also reads

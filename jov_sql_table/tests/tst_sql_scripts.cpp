@@ -1,3 +1,4 @@
+#include "sql_script.h"
 #include "sql_table_widget.h"
 #include "test_database.h"
 
@@ -111,6 +112,9 @@ private slots:
     void postgreSQLDialect();
     void pgDumpsLoadAsPsqlLoadsThem_data();
     void pgDumpsLoadAsPsqlLoadsThem();
+
+private:
+    static void addPostgreSQLDialectRows(bool copyAsInserts);
 };
 
 namespace {
@@ -214,6 +218,7 @@ QString dumpWithSQLite3(const TestDatabase& source, const QString& dumpFile)
 
 void TestSQLScripts::cleanup()
 {
+    SQLScript::copyRowsAsInserts = false;
     QVERIFY2(SQLTableWidget::_dir.isEmpty(), "a script run left _dir changed");
 }
 
@@ -761,46 +766,59 @@ void TestSQLScripts::onlyRegularFilesAreRead()
 
 void TestSQLScripts::postgreSQLDialect_data()
 {
+    QTest::addColumn<bool>("copyAsInserts");
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("rows");
+    for (const bool copyAsInserts : { false, true })
+        addPostgreSQLDialectRows(copyAsInserts);
+}
 
-    QTest::newRow("E'' string") << "INSERT INTO log (v) VALUES (E'a\\'; b\\\\');" << true
-                                << QStringList({ "a'; b\\" });
-    QTest::newRow("plain string keeps backslashes")
+void TestSQLScripts::addPostgreSQLDialectRows(bool copyAsInserts)
+{
+    const auto newRow = [copyAsInserts](const char* name) -> QTestData& {
+        return QTest::addRow("%s%s", name, copyAsInserts ? " (COPY rows as INSERTs)" : "")
+            << copyAsInserts;
+    };
+
+    newRow("E'' string") << "INSERT INTO log (v) VALUES (E'a\\'; b\\\\');" << true
+                         << QStringList({ "a'; b\\" });
+    newRow("plain string keeps backslashes")
         << "INSERT INTO log (v) VALUES ('C:\\'); INSERT INTO log (v) VALUES ('x');" << true
         << QStringList({ "C:\\", "x" });
-    QTest::newRow("dollar-quoted bodies")
+    newRow("dollar-quoted bodies")
         << "CREATE FUNCTION add_log(x text) RETURNS void LANGUAGE plpgsql AS $$\n"
            "BEGIN INSERT INTO log (v) VALUES (x || ';'); END; $$;\n"
            "DO $fn$ BEGIN PERFORM add_log('$$'); END $fn$;\nSELECT add_log('two');"
         << true << QStringList({ "$$;", "two;" });
-    QTest::newRow("nested comment") << "/* a /* b; */ INSERT INTO log (v) VALUES ('no'); */ "
-                                       "INSERT INTO log (v) VALUES ('yes');"
-                                    << true << QStringList({ "yes" });
-    QTest::newRow("psql commands are not sent")
+    newRow("nested comment") << "/* a /* b; */ INSERT INTO log (v) VALUES ('no'); */ "
+                                "INSERT INTO log (v) VALUES ('yes');"
+                             << true << QStringList({ "yes" });
+    newRow("psql commands are not sent")
         << "\\restrict k3y\nINSERT INTO log (v) VALUES ('a');\n\\connect -\n"
            "\\set ON_ERROR_STOP on\nINSERT INTO log (v) VALUES ('b');\n\\unrestrict k3y\n"
         << true << QStringList({ "a", "b" });
-    QTest::newRow("COPY block")
-        << "COPY log (v) FROM stdin;\nplain\ntab\\there\n\\N\nback\\\\slash\n"
-           "octal \\303\\251 hex \\x41\nline\\nend\n\\\\.\n\\.\n"
-           "INSERT INTO log (v) VALUES ('after');"
-        << true
-        << QStringList({ "plain", "tab\there", "NULL", "back\\slash",
-               QString::fromUtf8("octal \u00e9 hex A"), "line\nend", "\\.", "after" });
-    QTest::newRow("COPY block with its columns, until the end of the script")
+    newRow("COPY block") << "COPY log (v) FROM stdin;\nplain\ntab\\there\n\\N\nback\\\\slash\n"
+                            "octal \\303\\251 hex \\x41\nline\\nend\n\\\\.\n\\.\n"
+                            "INSERT INTO log (v) VALUES ('after');"
+                         << true
+                         << QStringList({ "plain", "tab\there", "NULL", "back\\slash",
+                                QString::fromUtf8("octal \u00e9 hex A"), "line\nend", "\\.",
+                                "after" });
+    newRow("COPY block with its columns, until the end of the script")
         << "COPY log (id, v) FROM stdin;\n7\tx;y\n8\t\\N" << true << QStringList({ "x;y", "NULL" });
-    QTest::newRow("COPY rows that fail")
+    newRow("COPY rows that fail")
         << "COPY log (id, v) FROM stdin;\nnot a number\tx\n\\.\nINSERT INTO log (v) VALUES ('b');"
         << false << QStringList();
-    QTest::newRow("COPY with options is not run")
+    newRow("COPY with options is not run")
         << "COPY log (v) FROM stdin WITH (FORMAT csv);\na\n\\.\nINSERT INTO log (v) VALUES ('b');"
         << false << QStringList();
 }
 
 void TestSQLScripts::postgreSQLDialect()
 {
+    QFETCH(bool, copyAsInserts);
+    SQLScript::copyRowsAsInserts = copyAsInserts;
     QFETCH(QString, script);
     QFETCH(bool, result);
     QFETCH(QStringList, rows);
@@ -818,8 +836,10 @@ void TestSQLScripts::postgreSQLDialect()
 void TestSQLScripts::pgDumpsLoadAsPsqlLoadsThem_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::newRow("plain (COPY blocks)") << QStringList();
-    QTest::newRow("--inserts") << QStringList({ "--inserts" });
+    QTest::addColumn<bool>("copyAsInserts");
+    QTest::newRow("plain (COPY blocks)") << QStringList() << false;
+    QTest::newRow("plain (COPY rows as INSERTs)") << QStringList() << true;
+    QTest::newRow("--inserts") << QStringList({ "--inserts" }) << false;
 }
 
 namespace {
@@ -854,6 +874,8 @@ QString searchPath(const QSqlDatabase& db)
 void TestSQLScripts::pgDumpsLoadAsPsqlLoadsThem()
 {
     QFETCH(QStringList, options);
+    QFETCH(bool, copyAsInserts);
+    SQLScript::copyRowsAsInserts = copyAsInserts;
     TestDatabase source(QStringLiteral("QPSQL"));
     QVERIFY2(source.open(), qPrintable(source.error()));
     QString failed = loadWithPsql(source, ZI_TEST_DATA_DIR "/music_postgresql.sql");
