@@ -561,15 +561,20 @@ public:
     void advance(qsizetype count) { m_position += count; }
     // Drops the text used and reads more: as much again as is held, so that a long statement is
     // rescanned only a few times.
-    void readMore(ScanState& state)
+    // The lines of the script before rest().
+    int linesBefore() const
     {
-        state.lineOffset += int(QStringView(m_text).left(m_position).count(QLatin1Char('\n')));
+        return m_droppedLines + int(QStringView(m_text).left(m_position).count(QLatin1Char('\n')));
+    }
+    void readMore()
+    {
+        m_droppedLines += int(QStringView(m_text).left(m_position).count(QLatin1Char('\n')));
         m_text.remove(0, m_position);
         m_position = 0;
         m_source.readMore(m_text, m_text.size());
     }
     // The next line, without its line end, until a later call; false at the end of the script.
-    bool nextLine(ScanState& state, QStringView* line)
+    bool nextLine(QStringView* line)
     {
         while (true) {
             const qsizetype lineEnd = m_text.indexOf(QLatin1Char('\n'), m_position);
@@ -585,7 +590,7 @@ public:
                 m_position = m_text.size();
                 return true;
             }
-            readMore(state);
+            readMore();
         }
     }
 
@@ -593,6 +598,7 @@ private:
     SQLScriptSource& m_source;
     QString m_text;
     qsizetype m_position = 0;
+    int m_droppedLines = 0;
 };
 
 // psql's backslash commands are the client's, not SQL: pg_dump writes \restrict and \unrestrict
@@ -764,12 +770,12 @@ std::unique_ptr<CopySink> copySink(const QString& statement, const QString& targ
 // Loads the rows of a COPY block that starts at the line after its statement, up to its "\."
 // line; false when they failed. An empty target passes the rows over. A block is loaded whole or
 // not at all, as COPY loads it: guarded, a failure rolls back to before the block.
-bool copyRows(ScriptBuffer& buffer, ScanState& state, const QString& statement,
-    const QString& target, int number, QSqlQuery& query, const QSqlDatabase& db, bool guarded)
+bool copyRows(ScriptBuffer& buffer, const QString& statement, const QString& target, int number,
+    QSqlQuery& query, const QSqlDatabase& db, bool guarded)
 {
     QStringView line;
     // The rest of the statement's own line is not data.
-    if (!buffer.nextLine(state, &line))
+    if (!buffer.nextLine(&line))
         return true;
     query.finish();
     const std::unique_ptr<CopySink> sink
@@ -779,7 +785,7 @@ bool copyRows(ScriptBuffer& buffer, ScanState& state, const QString& statement,
     const bool begun = sink && sink->begin();
     bool ok = begun;
     bool ended = false;
-    while (buffer.nextLine(state, &line)) {
+    while (buffer.nextLine(&line)) {
         // COPY takes "\r\n" line ends too; a carriage return in a value is written "\r".
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -1042,6 +1048,7 @@ SQLScript::Outcome SQLScript::runStatements(
         QString copyStatement;
         QString copyTarget;
         bool copyRefused = false;
+        state.lineOffset = buffer.linesBefore();
         // Statements run as the scan finds them: a large script is never held a second time as
         // a list of statements.
         const ScanResult scan = scanScript(
@@ -1075,14 +1082,14 @@ SQLScript::Outcome SQLScript::runStatements(
         if (outcome != Outcome::Completed)
             break;
         if (!copyTarget.isEmpty() || copyRefused) {
-            if (!copyRows(buffer, state, copyStatement, copyTarget, number, query, db,
+            if (!copyRows(buffer, copyStatement, copyTarget, number, query, db,
                     failuresNeedSavepoints(dialect, ignoreErrors))
                 && !ignoreErrors)
                 outcome = Outcome::StatementFailed;
             continue;
         }
         if (scan.end == ScanEnd::NeedsMore) {
-            buffer.readMore(state);
+            buffer.readMore();
             continue;
         }
         end = scan.end;

@@ -110,6 +110,7 @@ private slots:
     void onlyRegularFilesAreRead();
     void postgreSQLDialect_data();
     void postgreSQLDialect();
+    void unterminatedQuoteAfterCopyRowsNamesItsLine();
     void pgDumpsLoadAsPsqlLoadsThem_data();
     void pgDumpsLoadAsPsqlLoadsThem();
 
@@ -831,6 +832,17 @@ void TestSQLScripts::postgreSQLDialect()
         QVERIFY(test.db().rollback());
     // Nothing was left half-sent: the connection answers at once.
     QCOMPARE(queryRows(test.db(), "SELECT v FROM log ORDER BY id"), rows);
+}
+
+// The line a message names counts the rows of the COPY blocks before it.
+void TestSQLScripts::unterminatedQuoteAfterCopyRowsNamesItsLine()
+{
+    TestDatabase test(QStringLiteral("QPSQL"));
+    QVERIFY2(test.open(), qPrintable(test.error()));
+    QVERIFY(SQLTableWidget::executeScript(logTableFor(test), test.db(), false, false));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("quoted text that begins on line 5:"));
+    QVERIFY(!SQLTableWidget::executeScript(
+        "COPY log (v) FROM stdin;\na\nb\n\\.\nINSERT INTO log (v) VALUES ('x);\n", test.db()));
 }
 
 void TestSQLScripts::pgDumpsLoadAsPsqlLoadsThem_data()
