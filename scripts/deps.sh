@@ -14,7 +14,7 @@ packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    mariadb-server mariadb-client postgresql-15 postgresql-client-15 libqt6sql6-psql
+    mariadb-server mariadb-client postgresql-15 postgresql-client-15 libqt6sql6-psql libpq-dev
     socat clang libclang-rt-14-dev ccache xvfb xauth assimp-utils f3d python3
     doxygen dpkg-dev iproute2 util-linux xterm xdotool imagemagick
 )

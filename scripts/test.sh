@@ -127,7 +127,9 @@ configure_and_build() {
 
 ctest_stage() {
     local dir=$1
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$dir/ctest-report.xml"
+    shift
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$dir/ctest-report.xml" \
+        "$@"
     local result=$?
     ctest_counts "$dir/ctest-report.xml" >"$ZI_STAGE_COUNTS" || true
     return $result
@@ -175,6 +177,8 @@ source "$postgresql/env"
 
 stage "tests: GCC, ASan and UBSan" ctest_stage "$asan"
 stage "tests: libzim, ethserver with TSan" ctest_stage "$tsan"
+# Memory bounds, which a sanitizer's allocator would hide, measured in the Clang release build.
+stage "tests: memory bounds, Clang release" ctest_stage "$clang" -L memory
 stage "reference documentation" cmake --build "$package" --target docs
 stage "install check" "$top/scripts/check-install.sh" "$package"
 stage "Debian packages" "$top/scripts/check-packages.sh" "$package"
