@@ -235,12 +235,10 @@ void SQLTableWidget::setTableName(QString t)
         d->startRetry();
         return;
     }
+    // The model stays empty until the generated SELECT runs: a query for the columns alone
+    // would only reset the view once more, and the editors take their widths from the header's
+    // default until the rows size the sections.
     d->replaceModel();
-    // Only the columns are needed until the generated SELECT runs: drivers that store the whole
-    // result (MariaDB's) would otherwise read every row twice.
-    d->query
-        = QLatin1String("SELECT * FROM ") + d->sqlName(d->tableName) + QLatin1String(" WHERE 1=0;");
-    d->model->setQuery(d->query, db);
     connect(ui->view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &SQLTableWidget::selectionChanged, Qt::UniqueConnection);
     // The table is listed: checked once, the list need not be read again.
@@ -325,15 +323,19 @@ void SQLTableWidgetPrivate::clearEditors()
 void SQLTableWidgetPrivate::buildEditors()
 {
     const QHeaderView* header = ui.view->horizontalHeader();
+    const auto sectionWidth = [header](int section) {
+        return section < header->count() ? header->sectionSize(section)
+                                         : header->defaultSectionSize();
+    };
     for (int i = 0; i < columns.size(); ++i) {
         auto* edit = new SQLNewEdit(columns.at(i), connectionName);
-        edit->setFixedWidth(header->sectionSize(i));
+        edit->setFixedWidth(sectionWidth(i));
         newEdits.append(edit);
         ui.layoutNew->insertWidget(i, edit);
     }
     for (int j = 0; j < columns.size(); ++j) {
         auto* edit = new SQLFilterEdit(columns.at(j), connectionName);
-        edit->setFixedWidth(header->sectionSize(j));
+        edit->setFixedWidth(sectionWidth(j));
         filterEdits.append(edit);
         ui.layoutFilter->insertWidget(j, edit);
         QObject::connect(edit, &SQLFilterEdit::filterChanged, q, [this]() { q->updateTable(); });
