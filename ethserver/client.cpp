@@ -1,5 +1,6 @@
 #include "client.h"
 
+#include "bind_event.h"
 #include "debug_line.h"
 
 #include <zim/zibytearray.h>
@@ -14,8 +15,8 @@ Client::Client(ZiEthernet* eth)
         c.handler("disconnected", "void", { { "bool", "withError" } }, &Client::disconnected);
         c.event<Client*>("disconnect", "void", { { "Client *", "client" } });
     });
-    ziConnectU(m_socket, "threadedReadEvent", this, this, "readed");
-    ziConnectU(m_socket, "disconnected", this, this, "disconnected");
+    bindEvent(m_socket, "threadedReadEvent", this, "readed");
+    bindEvent(m_socket, "disconnected", this, "disconnected");
     if (isDebug()) {
         ZiCout out(ZiCout::AddSpaces | ZiCout::AddNewLine);
         debugLine(out, *this, m_socket) << "client connected";

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "bind_event.h"
 #include "client.h"
 #include "debug_line.h"
 
@@ -16,7 +17,7 @@ Server::Server(int port)
         c.handler("disconnect", "void", { { "Client *", "client" } }, &Server::disconnect);
     });
     m_socket->setParameter(ZiEthernet::ReuseAddress, true);
-    ziConnectU(m_socket, "newConnection", this, this, "newConnection");
+    bindEvent(m_socket, "newConnection", this, "newConnection");
     const ZiString address = "0.0.0.0:" + ZiString::number(port);
     m_socket->setPath(address);
     // A port taken by another program leaves this server without connections; the socket has
@@ -53,7 +54,7 @@ void Server::newConnection(ZiEthernet* cl)
         debugLine(out, *this, m_socket) << "add client";
     }
     auto* client = new Client(cl);
-    ziConnectU(client, "disconnect", this, this, "disconnect");
+    bindEvent(client, "disconnect", this, "disconnect");
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
         m_clients.push_back(client);

@@ -56,6 +56,7 @@ public:
         bool moved = false;
     };
 
+    qreal gridStep = 10.0;
     bool pinMulticonnect = false;
     bool gridVisible = true;
     bool gridSnap = true;
@@ -132,7 +133,7 @@ bool BlockView::gridSnap() const { return d->gridSnap; }
 
 void BlockView::setGridSnap(bool on) { d->gridSnap = on; }
 
-qreal BlockView::gridStep() const { return m_gridStep; }
+qreal BlockView::gridStep() const { return d->gridStep; }
 
 bool BlockView::isDraggingBlocks() const { return d->draggingBlocks; }
 
@@ -374,7 +375,7 @@ void BlockView::setGridStep(qreal step)
 {
     if (!(step > 0) || !qIsFinite(step))
         return;
-    m_gridStep = step;
+    d->gridStep = step;
     resetCachedContent();
     viewport()->update();
 }
@@ -383,8 +384,8 @@ QPointF BlockView::snapToGrid(const QPointF& point) const
 {
     if (!d->gridSnap)
         return point;
-    return QPointF(std::round(point.x() / m_gridStep) * m_gridStep,
-        std::round(point.y() / m_gridStep) * m_gridStep);
+    return QPointF(std::round(point.x() / d->gridStep) * d->gridStep,
+        std::round(point.y() / d->gridStep) * d->gridStep);
 }
 
 void BlockView::setZoom(qreal factor)
@@ -844,7 +845,7 @@ void BlockView::drawBackground(QPainter* painter, const QRectF& rect)
     if (!d->gridVisible)
         return;
     // Lines closer than a few pixels would only grey the background out.
-    qreal step = m_gridStep;
+    qreal step = d->gridStep;
     while (step * zoom() < 6.0)
         step *= 5;
     const qreal major = step * 5;

@@ -132,10 +132,10 @@ void ConnectionView::placeBlock(BlockItem* item, QList<BlockItem*> others)
             break; // this one and all later ones lie wholly below
         if (!placed.intersects(rect))
             continue; // wholly above, and so for good
-        const qreal steps = std::ceil((rect.bottom() - placed.top()) / m_gridStep);
-        drop += qMax(qreal(0), steps - 1) * m_gridStep;
+        const qreal steps = std::ceil((rect.bottom() - placed.top()) / gridStep());
+        drop += qMax(qreal(0), steps - 1) * gridStep();
         while (start.translated(0, drop).intersects(rect))
-            drop += m_gridStep;
+            drop += gridStep();
     }
-    item->moveBy(0, drop + 2 * m_gridStep);
+    item->moveBy(0, drop + 2 * gridStep());
 }

@@ -138,9 +138,6 @@ protected:
     /// Redraws the overview's frame of the shown part as the view scrolls.
     void scrollContentsBy(int dx, int dy) override;
 
-    /// The grid's spacing in scene units; subclasses read it while they place items.
-    qreal m_gridStep = 10.0;
-
 private:
     bool startBus(BlockPinItem* pin);
     void trackBus(const QPointF& scenePoint);
