@@ -19,10 +19,13 @@
 namespace {
 
 constexpr std::size_t chunkSize = 65536;
-// How long one write() may wait for room in the queue of a client that is still taking data:
-// a reader held up for a moment (the scheduler, a busy machine) loses nothing, while a client
-// that has stopped costs the others this once at most.
+// How long one write() may wait for room in the queue of a client that is still taking data
+// from it: a reader held up for a moment (the scheduler, a busy machine) loses nothing.
 constexpr std::int64_t graceNs = 20 * 1000000;
+// How long it waits for a client that has taken nothing from its queue since the queue began:
+// its socket filled up and stayed full, as a client that never reads does. Waiting the whole
+// grace for it would cost every other client that much on each stall.
+constexpr std::int64_t untestedGraceNs = 5 * 1000000;
 
 std::int64_t nowNs()
 {
@@ -155,18 +158,36 @@ int ZiTcpServerDevice::write(const void* data, int size)
     return size;
 }
 
-// Waits, up to 'until', while the client lacks room for 'size' bytes but took data within the
+// Waits, up to 'until', while the client lacks room for 'size' bytes but is still within its
 // grace; the sending thread tells of each send.
 void ZiTcpServerDevice::waitForRoom(Client& client, std::unique_lock<std::mutex>& guard,
     std::size_t size, std::chrono::steady_clock::time_point until)
 {
     const auto limit = static_cast<std::size_t>(m_queueLimit.load());
     const auto hasRoom = [&] { return client.gone || client.queuedBytes + size <= limit; };
-    while (!hasRoom() && nowNs() - client.lastProgressNs < graceNs) {
+    // Room comes only from what is queued: with nothing queued, a piece larger than the limit
+    // never fits.
+    while (!client.queue.empty()) {
+        if (hasRoom())
+            return;
+        const std::int64_t left = graceEndNs(client) - nowNs();
+        if (left <= 0)
+            return;
         m_queued.wake();
-        if (client.sent.wait_until(guard, until) == std::cv_status::timeout)
+        const auto end
+            = std::min(until, std::chrono::steady_clock::now() + std::chrono::nanoseconds(left));
+        if (client.sent.wait_until(guard, end) == std::cv_status::timeout && end == until)
             return;
     }
+}
+
+// A client that took data from its queue lately gets the whole grace from then on; one that
+// has taken nothing since its queue began gets the short one from that moment.
+std::int64_t ZiTcpServerDevice::graceEndNs(const Client& client)
+{
+    if (client.drainedNs != 0)
+        return client.drainedNs + graceNs;
+    return client.queuedSinceNs + untestedGraceNs;
 }
 
 // Queues 'chunk' from 'offset' on, or marks the client as overflowed; either way the sending
@@ -183,6 +204,8 @@ void ZiTcpServerDevice::queueFor(
     }
     if (client.queue.empty()) {
         client.lastProgressNs = now;
+        client.queuedSinceNs = now;
+        client.drainedNs = 0;
         client.sentOfFront = offset;
     }
     client.queue.push_back(chunk);
@@ -361,6 +384,7 @@ ZiTcpServerDevice::SendResult ZiTcpServerDevice::sendFromQueue(Client& client)
             return errno == EAGAIN || errno == EWOULDBLOCK ? SendResult::Blocked
                                                            : SendResult::Failed;
         client.lastProgressNs = nowNs();
+        client.drainedNs = client.lastProgressNs;
         client.sent.notify_all();
         client.queuedBytes -= static_cast<std::size_t>(n);
         client.sentOfFront += static_cast<std::size_t>(n);

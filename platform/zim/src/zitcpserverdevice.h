@@ -20,14 +20,14 @@
 // handlers of what was read, however slow, never hold up what is written.
 //
 // write() sends what each client's socket takes at once and queues the rest for that client,
-// up to "queueLimit" bytes (1 MiB unless set), for the sending thread. It waits for room only
-// for a client that took data within the last 20 ms, and 20 ms at most per write, so that a
-// reader held up for a moment loses nothing and a client that stopped costs the others that
-// once. A client whose socket takes nothing for the send timeout while it has data
-// queued is dropped, as is one whose queue overflowed, once it has sent what it holds (its
-// stream would have a gap); both are counted in droppedClients() and logged. A client that
-// goes is dropped too; "clients" (count) tells each change of their number, and the property
-// "localPort" the port listened on.
+// up to "queueLimit" bytes (1 MiB unless set), for the sending thread. It waits for room, 20 ms
+// at most per write, for a client that took data from its queue within the last 20 ms, so that
+// a reader held up for a moment loses nothing; a client that has taken nothing from its queue
+// since it began gets 5 ms from then, so that one that stopped costs the others that once. A client
+// whose socket takes nothing for the send timeout while it has data queued is dropped, as is one
+// whose queue overflowed, once it has sent what it holds (its stream would have a gap); both are
+// counted in droppedClients() and logged. A client that goes is dropped too; "clients" (count)
+// tells each change of their number, and the property "localPort" the port listened on.
 class ZiTcpServerDevice : public ZiIODevice, private ZiThread {
 public:
     static constexpr int defaultQueueLimit = 1 << 20;
@@ -77,6 +77,9 @@ private:
         std::size_t sentOfFront = 0;
         std::size_t queuedBytes = 0;
         std::int64_t lastProgressNs = 0;
+        // When the queue last began, and when data last left it since (0: not yet).
+        std::int64_t queuedSinceNs = 0;
+        std::int64_t drainedNs = 0;
         bool overflowed = false;
         bool gone = false;
     };
@@ -93,6 +96,7 @@ private:
     // With the client's mutex held.
     void waitForRoom(Client& client, std::unique_lock<std::mutex>& guard, std::size_t size,
         std::chrono::steady_clock::time_point until);
+    static std::int64_t graceEndNs(const Client& client);
     void queueFor(Client& client, const Chunk& chunk, std::size_t offset, std::int64_t now);
     SendResult sendQueued(Client& client);
     // With the client's mutex held.
