@@ -104,10 +104,16 @@ void ZiTcpServerDevice::stopRequested() { m_wake.wake(); }
 
 ZiTcpServerDevice::Client::~Client() { ::close(fd); }
 
-ZiTcpServerDevice::ClientList ZiTcpServerDevice::clients() const
+ZiTcpServerDevice::ClientSnapshot ZiTcpServerDevice::clients() const
 {
     std::lock_guard<std::mutex> guard(m_clientsMutex);
     return m_clients;
+}
+
+void ZiTcpServerDevice::replaceClients(ClientList list)
+{
+    m_clientCount.store(static_cast<int>(list.size()));
+    m_clients = std::make_shared<const ClientList>(std::move(list));
 }
 
 int ZiTcpServerDevice::write(const void* data, int size)
@@ -116,7 +122,8 @@ int ZiTcpServerDevice::write(const void* data, int size)
         return -1;
     if (size == 0 || m_clientCount.load() == 0)
         return 0;
-    const ClientList all = clients();
+    const ClientSnapshot snapshot = clients();
+    const ClientList& all = *snapshot;
     if (all.empty())
         return 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -254,11 +261,16 @@ void ZiTcpServerDevice::serve(int listenFd)
     std::vector<unsigned char> chunk(chunkSize);
     std::vector<pollfd> polled;
     const bool reading = mode() & ReadOnly;
+    ClientSnapshot snapshot;
     while (!isStopRequested()) {
-        const ClientList polledClients = clients();
-        polled.assign({ { m_wake.fd(), POLLIN, 0 }, { listenFd, POLLIN, 0 } });
-        for (const ClientPtr& client : polledClients)
-            polled.push_back({ client->fd, POLLIN, 0 });
+        // Made again only when a client came or went: the same list is polled read after read.
+        if (ClientSnapshot now = clients(); now != snapshot) {
+            snapshot = std::move(now);
+            polled.assign({ { m_wake.fd(), POLLIN, 0 }, { listenFd, POLLIN, 0 } });
+            for (const ClientPtr& client : *snapshot)
+                polled.push_back({ client->fd, POLLIN, 0 });
+        }
+        const ClientList& polledClients = *snapshot;
         if (poll(polled.data(), polled.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -306,7 +318,7 @@ void ZiTcpServerDevice::sendLoop()
 int ZiTcpServerDevice::dropLaggingAndFindWaiting(std::vector<ClientPtr>* waiting)
 {
     std::vector<std::pair<ClientPtr, const char*>> lagging;
-    const int timeoutMs = findLagging(clients(), &lagging, waiting);
+    const int timeoutMs = findLagging(*clients(), &lagging, waiting);
     for (const auto& [client, reason] : lagging)
         dropClient(client, reason);
     return timeoutMs;
@@ -408,8 +420,9 @@ void ZiTcpServerDevice::acceptClient(int listenFd)
     ziNet::configureStream(fd, sendTimeout());
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
-        m_clients.push_back(std::make_shared<Client>(fd));
-        m_clientCount.store(static_cast<int>(m_clients.size()));
+        ClientList list = *m_clients;
+        list.push_back(std::make_shared<Client>(fd));
+        replaceClients(std::move(list));
     }
     clientsChanged();
 }
@@ -419,11 +432,12 @@ void ZiTcpServerDevice::dropClient(const ClientPtr& client, const char* reason)
 {
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
-        const auto it = std::find(m_clients.begin(), m_clients.end(), client);
-        if (it == m_clients.end())
+        ClientList list = *m_clients;
+        const auto it = std::find(list.begin(), list.end(), client);
+        if (it == list.end())
             return;
-        m_clients.erase(it);
-        m_clientCount.store(static_cast<int>(m_clients.size()));
+        list.erase(it);
+        replaceClients(std::move(list));
     }
     {
         std::lock_guard<std::mutex> guard(client->mutex);
@@ -449,8 +463,8 @@ void ZiTcpServerDevice::dropAllClients()
     ClientList dropped;
     {
         std::lock_guard<std::mutex> guard(m_clientsMutex);
-        dropped.swap(m_clients);
-        m_clientCount.store(0);
+        dropped = *m_clients;
+        replaceClients({});
     }
     for (const ClientPtr& client : dropped) {
         std::lock_guard<std::mutex> guard(client->mutex);

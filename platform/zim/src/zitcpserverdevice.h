@@ -85,6 +85,9 @@ private:
     };
     using ClientPtr = std::shared_ptr<Client>;
     using ClientList = std::vector<ClientPtr>;
+    // Never changed once made: a change makes a new list, so that a reader holds the one it
+    // took without copying it, and knows by the pointer whether it changed.
+    using ClientSnapshot = std::shared_ptr<const ClientList>;
     enum class SendResult { Done, Blocked, Failed };
 
     ZiTcpServerDevice(const ZiString& devicePath, const ZiString& host, int port);
@@ -104,7 +107,9 @@ private:
     int dropLaggingAndFindWaiting(std::vector<ClientPtr>* waiting);
     int findLagging(const ClientList& all, std::vector<std::pair<ClientPtr, const char*>>* due,
         std::vector<ClientPtr>* waiting);
-    ClientList clients() const;
+    ClientSnapshot clients() const;
+    // With m_clientsMutex held.
+    void replaceClients(ClientList list);
     void acceptClient(int listenFd);
     void dropClient(const ClientPtr& client, const char* reason);
     void dropAllClients();
@@ -123,5 +128,5 @@ private:
     ZiWakeSignal m_queued;
     // Guards the client list only; never held across a send or receive.
     mutable std::mutex m_clientsMutex;
-    ClientList m_clients;
+    ClientSnapshot m_clients = std::make_shared<const ClientList>();
 };
