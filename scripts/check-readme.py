@@ -91,6 +91,8 @@ COVERED = {
 }
 
 NOT_RUN = {
+    "scripts/check-abi.py PREFIX MANIFEST packaging/abi --update":
+        "it writes the stored ABI baseline anew, a release's step made on purpose",
     "platform/scenor/tests/update_references.sh build/asan":
         "it writes the scene tests' reference pictures anew, a change made on purpose",
     "ZI_BENCH_ROWS=100000 valgrind --tool=callgrind --toggle-collect='*timedOpenWidget*'"
