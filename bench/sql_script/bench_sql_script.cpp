@@ -8,6 +8,7 @@
 //
 // Usage: bench_sql_script [statements] [repetitions]
 
+#include "../../jov_sql_table/tests/process_memory.h"
 #include "sql_table_widget.h"
 
 #include <QCoreApplication>
@@ -41,33 +42,22 @@ Settings postgreSQLSettings()
         qEnvironmentVariable("ZI_TEST_PSQL_PASSWORD") };
 }
 
-// A memory figure of this process from /proc/self/status, in kB; -1 when it cannot be read.
-qint64 statusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The largest growth of the peak memory over a load of ours, in kB.
 qint64 s_peakGrowth = 0;
 
 // Times a load of ours and keeps the memory it added at its peak.
 struct PeakMeter {
     PeakMeter()
-        : before(statusKilobytes("VmRSS"))
+        : before(ProcessMemory::statusKilobytes("VmRSS"))
     {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
     }
-    ~PeakMeter() { s_peakGrowth = std::max(s_peakGrowth, statusKilobytes("VmHWM") - before); }
+    ~PeakMeter()
+    {
+        s_peakGrowth = std::max(s_peakGrowth, ProcessMemory::statusKilobytes("VmHWM") - before);
+    }
     qint64 before;
 };
 

@@ -1,5 +1,6 @@
 // Scripts larger than any buffer: a file is read a piece at a time, and each statement runs as
 // soon as it is complete, so memory follows the longest statement, not the file.
+#include "process_memory.h"
 #include "sql_table_widget.h"
 #include "test_database.h"
 
@@ -17,28 +18,6 @@
 #endif
 
 namespace {
-
-// A memory figure of this process from /proc/self/status, in kB; -1 when it cannot be read.
-qint64 statusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Makes the peak (VmHWM) start again from the current size, so that what a load adds is seen
-// whatever the test used before.
-bool resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
 
 // The literal of row i as the script writes it: with ';', a doubled quote and "--" in it;
 // every thousandth one is long.
@@ -89,10 +68,10 @@ void TestSQLScriptsLarge::largeScriptLoadsInBoundedMemory()
     }
     script.close();
 
-    const qint64 before = statusKilobytes("VmRSS");
-    QVERIFY2(before > 0 && resetPeakMemory(), "no /proc/self/status or clear_refs");
+    const qint64 before = ProcessMemory::statusKilobytes("VmRSS");
+    QVERIFY2(before > 0 && ProcessMemory::resetPeak(), "no /proc/self/status or clear_refs");
     QVERIFY(SQLTableWidget::executeScriptFile(path, test.db()));
-    const qint64 peak = statusKilobytes("VmHWM");
+    const qint64 peak = ProcessMemory::statusKilobytes("VmHWM");
 
     QSqlQuery query(test.db());
     QVERIFY(query.exec("SELECT COUNT(*), SUM(LENGTH(v)), (SELECT n FROM seen) FROM big"));
