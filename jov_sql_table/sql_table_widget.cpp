@@ -647,6 +647,9 @@ void SQLTableWidget::updateTable(bool save_selection)
         d->clearFailure();
     }
 
+    // The titles first: a section is measured with the title it shows, and new titles after the
+    // layout would lay the view out, and paint it, once more.
+    d->applyHeaderTexts();
     if (d->resizePending)
         d->resizeColumnsToRows();
 
@@ -656,11 +659,12 @@ void SQLTableWidget::updateTable(bool save_selection)
         lastNeededRow = qMax(lastNeededRow, row);
     lastNeededRow = qMax(lastNeededRow, currentRow);
     d->fetchRowsUpTo(lastNeededRow);
-    // A scroll position or a selection to put back needs the rows laid out at once. Otherwise
-    // the view's own delayed layout does it: every layout measures the row header afresh from
-    // the texts of up to 200 rows, which costs as much as painting the first rows. The labels
+    // A shown view is laid out now, before its first paint, in place of the view's own delayed
+    // layout, which would come after that paint and paint the rows a second time. A scroll
+    // position or a selection to put back needs the rows laid out as well. A hidden view keeps
+    // the delayed layout: callers that set several things up in a row lay it out once. The labels
     // follow the row header whenever a layout sizes it (eventFilter).
-    if (scroll > 0 || save_selection)
+    if (view->isVisible() || scroll > 0 || save_selection)
         view->doItemsLayout();
     d->ui.layoutNew->invalidate();
     view->verticalScrollBar()->setValue(scroll);
@@ -670,7 +674,6 @@ void SQLTableWidget::updateTable(bool save_selection)
         // Making the current cell current again scrolls it into view; the user's position wins.
         view->verticalScrollBar()->setValue(scroll);
     }
-    d->applyHeaderTexts();
 }
 
 void SQLTableWidgetPrivate::resizeColumnsToRows()
@@ -685,6 +688,10 @@ void SQLTableWidgetPrivate::resizeColumnsToRows()
     // The widths of resizeColumnsToContents, each section resized once: every resize also
     // resizes the section's two editors and relays their lines.
     const QAbstractItemView* measured = view;
+    // The view repaints every resized column on a timer of its own, which would come after the
+    // first paint of the rows; the whole view is laid out and painted after this anyway.
+    const bool viewTold = QObject::disconnect(
+        header, SIGNAL(sectionResized(int, int, int)), view, SLOT(columnResized(int, int, int)));
     for (int i = 0; i < header->count(); ++i) {
         int width = header->sectionSize(i);
         if (!header->isSectionHidden(i)) {
@@ -692,6 +699,11 @@ void SQLTableWidgetPrivate::resizeColumnsToRows()
             width = qBound(header->minimumSectionSize(), contents, header->maximumSectionSize());
         }
         header->resizeSection(i, qMax(width, minimumSectionWidth));
+    }
+    if (viewTold) {
+        QObject::connect(header, SIGNAL(sectionResized(int, int, int)), view,
+            SLOT(columnResized(int, int, int)));
+        view->viewport()->update();
     }
     resizePending = false;
 }

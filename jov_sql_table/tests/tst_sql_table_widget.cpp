@@ -233,6 +233,8 @@ private slots:
     void tableNameLetterCase();
     void labelsFollowRowHeader_data();
     void labelsFollowRowHeader();
+    void openingPaintsOnce_data();
+    void openingPaintsOnce();
     void propertyOrder_data();
     void propertyOrder();
     void doublesShownExactly_data();
@@ -806,6 +808,67 @@ void TestSqlTableWidget::tableNameLetterCase()
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(model()->columnCount(), 0);
     }
+}
+
+// Counts the paints of a widget that show rows of its view's model.
+class RowPaintCounter : public QObject {
+public:
+    explicit RowPaintCounter(QTableView* view)
+        : QObject(view)
+        , view(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && view->model() && view->model()->rowCount() > 0)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* view;
+};
+
+void TestSqlTableWidget::openingPaintsOnce_data()
+{
+    QTest::addColumn<QString>("driverName");
+    addDriverRows("items with a long title");
+}
+
+// A table opened in a shown widget is laid out before its first paint: a layout after it would
+// paint every row again. Its sections are measured with the titles they show.
+void TestSqlTableWidget::openingPaintsOnce()
+{
+    CHECKED(openItems());
+    const QString title = QStringLiteral("Number of items in the garage");
+    widget = std::make_unique<SQLTableWidget>();
+    widget->setConnectionName(test->connectionName());
+    widget->addFixedColumnTranslation(QStringLiteral("n"), title, QString());
+    widget->resize(700, 400);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    QTableView* view = widget->tableView();
+    auto* counter = new RowPaintCounter(view);
+    widget->setTableName(QStringLiteral("items"));
+    QTRY_VERIFY(counter->count > 0);
+    // Whatever was still to come has come by now.
+    QTest::qWait(200);
+    QCOMPARE(counter->count, 1);
+
+    const QHeaderView* header = view->horizontalHeader();
+    int section = 0;
+    while (section < header->count()
+        && model()->headerData(section, Qt::Horizontal).toString() != title)
+        ++section;
+    QVERIFY(section < header->count());
+    QVERIFY2(header->sectionSize(section) >= header->fontMetrics().horizontalAdvance(title),
+        qPrintable(QStringLiteral("section %1 px for a title of %2 px")
+                       .arg(header->sectionSize(section))
+                       .arg(header->fontMetrics().horizontalAdvance(title))));
 }
 
 void TestSqlTableWidget::labelsFollowRowHeader_data()
