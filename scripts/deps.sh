@@ -9,7 +9,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-mysql designer-qt6
-    libgl1-mesa-dri libglx-mesa0 libassimp-dev
+    libgl1-mesa-dri libglx-mesa0 libassimp-dev libsqlite3-dev
     sqlite3 procps python3
 )
 test_packages=(

@@ -4,6 +4,7 @@
 #include "sql_database.h"
 #include "sql_logging.h"
 #include "sql_script_source.h"
+#include "sql_sqlite_statements.h"
 
 #include <QDebug>
 #include <QFile>
@@ -1037,6 +1038,7 @@ SQLScript::Outcome SQLScript::runStatements(
         s_ownTransaction = began;
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    SQLiteStatements sqlite(db);
     Outcome outcome = Outcome::Completed;
     int number = 0;
     ScriptBuffer buffer(source);
@@ -1073,8 +1075,8 @@ SQLScript::Outcome SQLScript::runStatements(
                         return false;
                     }
                 }
-                outcome
-                    = runStatement(statement, number, query, db, ignoreErrors, fixAutoIncrement);
+                outcome = runStatement(
+                    statement, number, query, sqlite, db, ignoreErrors, fixAutoIncrement);
                 return outcome == Outcome::Completed;
             },
             [&](QStringView command) { passOverClientCommand(command, dialect, db); });
@@ -1115,7 +1117,7 @@ SQLScript::Outcome SQLScript::runStatements(
 }
 
 SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSqlQuery& query,
-    QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
+    SQLiteStatements& sqlite, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement)
 {
     const QString statement
         = fixAutoIncrement ? SQLScript::fixAutoIncrement(text, dialectOf(db)) : text;
@@ -1131,8 +1133,13 @@ SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSql
         return nested == Outcome::StatementFailed ? nested : Outcome::Completed;
     }
     QSqlError error;
-    if (execStatement(
-            query, statement, failuresNeedSavepoints(dialectOf(db), ignoreErrors), &error))
+    // SQLite takes the statement straight from us where it can: the driver's way sets up a
+    // result and a record for each one, which costs as much again as a small INSERT.
+    const bool done = sqlite.isValid()
+        ? sqlite.exec(statement, &error)
+        : execStatement(
+            query, statement, failuresNeedSavepoints(dialectOf(db), ignoreErrors), &error);
+    if (done)
         return Outcome::Completed;
     qCDebug(lcSqlTable) << "[executeScript] Error in statement" << number << ":" << error;
     return ignoreErrors ? Outcome::Completed : Outcome::StatementFailed;

@@ -8,6 +8,7 @@
 
 class QSqlQuery;
 class SQLScriptSource;
+class SQLiteStatements;
 
 // Runs SQL script text and script files for SQLTableWidget's script services.
 //
@@ -78,8 +79,8 @@ private:
 
     static Outcome runStatements(
         SQLScriptSource& source, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement);
-    static Outcome runStatement(const QString& text, int number, QSqlQuery& query, QSqlDatabase& db,
-        bool ignoreErrors, bool fixAutoIncrement);
+    static Outcome runStatement(const QString& text, int number, QSqlQuery& query,
+        SQLiteStatements& sqlite, QSqlDatabase& db, bool ignoreErrors, bool fixAutoIncrement);
     // True when a failure must undo only its own statement (see execStatement).
     static bool failuresNeedSavepoints(Dialect dialect, bool ignoreErrors);
     static Outcome runFileStatements(

@@ -11,8 +11,9 @@ class QIODevice;
 // data).
 class SQLScriptSource {
 public:
-    // Bytes read from a file at least per piece.
-    static constexpr qsizetype pieceSize = 4 << 20;
+    // Bytes read from a file at least per piece: a piece small enough to stay in the processor's
+    // caches while it is decoded, scanned and run loads a dump faster than a large one.
+    static constexpr qsizetype pieceSize = 256 << 10;
 
     explicit SQLScriptSource(const QString& text);
     // The device stays the caller's and must outlive the source.

@@ -283,6 +283,13 @@ void TestSQLScripts::statements_data()
             "VALUES ('b');",
             false, true, { "a", "b" } },
         { "empty script", "", false, true, {} },
+        { "a query's rows are passed over",
+            "INSERT INTO log (v) VALUES ('a'); SELECT v FROM log; SELECT 1 FROM log WHERE 0=1;\n"
+            "INSERT INTO log (v) VALUES ('b');",
+            false, true, { "a", "b" } },
+        { "every row of an insert that returns its rows",
+            "INSERT INTO log (v) VALUES ('a'), ('b'), ('c') RETURNING v;", false, true,
+            { "a", "b", "c" } },
         { "failure stops",
             "INSERT INTO log (v) VALUES ('a'); INSERT INTO missing VALUES (1); "
             "INSERT INTO log (v) VALUES ('b');",
