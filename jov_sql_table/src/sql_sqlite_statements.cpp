@@ -8,11 +8,15 @@
 
 #ifdef ZI_HAVE_SQLITE3
 #include <sqlite3.h>
+
+#include <limits>
 #endif
 
 namespace {
 
 #ifdef ZI_HAVE_SQLITE3
+const qsizetype largeBuffer = 1 << 20;
+
 // The sqlite3 connection behind an open QSQLITE connection, or nullptr.
 sqlite3* sqliteConnection(const QSqlDatabase& db)
 {
@@ -49,9 +53,19 @@ bool SQLiteStatements::exec(const QString& text, QSqlError* error)
 {
 #ifdef ZI_HAVE_SQLITE3
     QStringEncoder encoder(QStringEncoder::Utf8);
-    m_utf8.resize(encoder.requiredSpace(text.size()));
+    const qsizetype needed = encoder.requiredSpace(text.size());
+    // One long statement does not keep its buffer for the many short ones after it.
+    if (m_utf8.capacity() > largeBuffer && needed <= largeBuffer)
+        m_utf8 = QByteArray();
+    m_utf8.resize(needed);
     char* const end = encoder.appendToBuffer(m_utf8.data(), text);
     const char* next = m_utf8.constData();
+    // SQLite takes the length of a text as an int.
+    if (end - next > std::numeric_limits<int>::max()) {
+        *error = QSqlError(QStringLiteral("Unable to execute statement"),
+            QStringLiteral("the statement is longer than SQLite takes"), QSqlError::StatementError);
+        return false;
+    }
     // What follows the statement (a comment, or a further statement, as sqlite3_exec runs them)
     // is prepared in its turn; a text of comments alone prepares to no statement.
     while (next < end) {
