@@ -1133,8 +1133,8 @@ SQLScript::Outcome SQLScript::runStatement(const QString& text, int number, QSql
         return nested == Outcome::StatementFailed ? nested : Outcome::Completed;
     }
     QSqlError error;
-    // SQLite takes the statement straight from us where it can: the driver's way sets up a
-    // result and a record for each one, which costs as much again as a small INSERT.
+    // SQLite takes the statement straight from us where it can: the driver's way hands it over
+    // as UTF-16 and sets up a result and a record for each one.
     const bool done = sqlite.isValid()
         ? sqlite.exec(statement, &error)
         : execStatement(
