@@ -689,7 +689,8 @@ void SQLTableWidgetPrivate::resizeColumnsToRows()
     // resizes the section's two editors and relays their lines.
     const QAbstractItemView* measured = view;
     // The view repaints every resized column on a timer of its own, which would come after the
-    // first paint of the rows; the whole view is laid out and painted after this anyway.
+    // first paint of the rows. The view was reset before and updateTable lays it out after this:
+    // it is painted whole anyway.
     const bool viewTold = QObject::disconnect(
         header, SIGNAL(sectionResized(int, int, int)), view, SLOT(columnResized(int, int, int)));
     for (int i = 0; i < header->count(); ++i) {
@@ -700,11 +701,9 @@ void SQLTableWidgetPrivate::resizeColumnsToRows()
         }
         header->resizeSection(i, qMax(width, minimumSectionWidth));
     }
-    if (viewTold) {
+    if (viewTold)
         QObject::connect(header, SIGNAL(sectionResized(int, int, int)), view,
             SLOT(columnResized(int, int, int)));
-        view->viewport()->update();
-    }
     resizePending = false;
 }
 
